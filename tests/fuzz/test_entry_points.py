@@ -1,0 +1,71 @@
+"""Bounded fuzzing of the public entry points on stand-in stores: every call gives a result
+dictionary or a Python exception, never a crash, and every statement sent keeps the structure
+the library meant (values stay inside their literals). `make fuzz` runs the same for longer."""
+from __future__ import annotations
+
+import os
+
+import pytest
+from hypothesis import HealthCheck, given, settings, strategies as st
+
+import pelmora.Pelmora as P
+from pelmora.Pelmora import Pelmora
+from tests.fuzz.strategies import ANY_VALUE, NASTY_TEXT, structure
+
+EXAMPLES = int(os.environ.get("PELMORA_FUZZ_EXAMPLES", "60"))
+FUZZ = settings(max_examples=EXAMPLES, deadline=None,
+                suppress_health_check=[HealthCheck.function_scoped_fixture, HealthCheck.too_slow])
+
+READS = ["fun_read_position", "fun_read_order", "fun_read_deal", "fun_read_equity"]
+ACCOUNT, KEY = "80050021", "k-80050021"
+
+
+def outcome(call):
+    """A result dictionary or a Python exception; anything else is a defect."""
+    try:
+        got = call()
+    except Exception as err:  # noqa: BLE001 - any Python exception is an accepted outcome
+        return err
+    return got
+
+
+@pytest.fixture
+def account(fake_stores):
+    fake_stores.register(ACCOUNT, KEY)
+    return Pelmora(ACCOUNT, KEY, "trader01")
+
+
+@FUZZ
+@given(read=st.sampled_from(READS), account_id=ANY_VALUE, start=ANY_VALUE, end=ANY_VALUE)
+def test_reads_answer_or_raise(account, fake_stores, read, account_id, start, end):
+    account.account_id = account_id
+    got = outcome(lambda: getattr(account, read)(start, end))
+    assert isinstance(got, (dict, Exception))
+    if isinstance(got, dict):
+        assert list(got)[0] == "code" and got["code"] in (0, 1, 2)
+
+
+def statements_of(account, fake_stores, read, account_id):
+    account.account_id = account_id
+    before = len(fake_stores.clickhouse.queries)
+    getattr(account, read)("20240105", "20240106")
+    return [structure(q) for q in fake_stores.clickhouse.queries[before:]]
+
+
+@FUZZ
+@given(read=st.sampled_from(READS), first=st.sampled_from("87"), rest=NASTY_TEXT)
+def test_read_statements_keep_their_structure(account, fake_stores, read, first, rest):
+    sent = statements_of(account, fake_stores, read, first + rest)
+    assert sent == statements_of(account, fake_stores, read, first + "0000000")
+
+
+@FUZZ
+@given(account_id=ANY_VALUE, key=ANY_VALUE, user=ANY_VALUE, env=ANY_VALUE)
+def test_construction_answers_or_raises(fake_stores, account_id, key, user, env):
+    fake_stores.register(ACCOUNT, KEY)
+    got = outcome(lambda: Pelmora(account_id, key, user, env))
+    assert isinstance(got, (Pelmora, Exception))
+    login = structure(P._statement("login", now="n", account="a", key="k"))
+    for query in fake_stores.clickhouse.queries:
+        if "acquire_info_key" in query:
+            assert structure(query) == login
