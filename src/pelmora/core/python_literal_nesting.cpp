@@ -42,9 +42,24 @@ size_t skip_quoted(std::string_view src, size_t at) {
   return src.size();
 }
 
+// A string literal's prefix: part of the literal, no name of its own. f- and
+// t-strings hold code and keep counting.
+bool text_prefix(std::string_view word) {
+  if (word.empty() || word.size() > 2) return false;
+  bool raw = false, kind = false;
+  for (const char c : word) {
+    const char l = static_cast<char>(c | 0x20);
+    bool& seen = l == 'r' ? raw : kind;
+    if ((l != 'r' && l != 'u' && l != 'b') || seen) return false;
+    seen = true;
+  }
+  return word.size() == 1 || (raw && (word[0] | 0x20) != 'u' && (word[1] | 0x20) != 'u');
+}
+
 struct Level {
   size_t chain = 0;   // links since the item began
   size_t lambdas = 0; // kept across commas: a lambda's parameters do not end it
+  bool braces = false; // a dict or set display: a key's colon ends the key
 };
 
 }  // namespace
@@ -69,8 +84,12 @@ size_t nesting_bound(std::string_view src) {
       const size_t begin = i;
       const bool number = c >= '0' && c <= '9';
       while (i < src.size() && (word_char(static_cast<unsigned char>(src[i])) || (number && src[i] == '.'))) ++i;
-      // Numbers (with their dots and exponents) are leaves; names and keywords link.
-      if (!number) {
+      // Numbers (with their dots and exponents) and strings are leaves, and
+      // strings side by side make one; names and keywords link.
+      if (!number && i < src.size() && (src[i] == '\'' || src[i] == '"') &&
+          text_prefix(src.substr(begin, i - begin))) {
+        i = skip_quoted(src, i);
+      } else if (!number) {
         ++here.chain;
         if (src.substr(begin, i - begin) == "lambda") ++here.lambdas;
         note();
@@ -82,6 +101,7 @@ size_t nesting_bound(std::string_view src) {
       open.push_back(here);
       outer += here.chain + here.lambdas + 1;
       here = Level{};
+      here.braces = c == '{';
       ++i;
     } else if (c == ')' || c == ']' || c == '}') {
       if (!open.empty()) {
@@ -91,6 +111,10 @@ size_t nesting_bound(std::string_view src) {
       }
       ++i;
     } else if (c == ',') {
+      here.chain = 0;
+      ++i;
+    } else if (c == ':' && here.braces && here.lambdas == 0 && (i + 1 == src.size() || src[i + 1] != '=')) {
+      // The value is the display's child beside its key, not below it.
       here.chain = 0;
       ++i;
     } else {

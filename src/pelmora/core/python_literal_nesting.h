@@ -13,7 +13,8 @@ inline constexpr size_t kMaxNesting = 1000;
 
 // An upper bound of the tree depth the text would give: brackets, plus the
 // operators, names and calls chained within one item (a comma ends an item,
-// except after lambda). Stops counting past the parser's own bracket limit,
+// and so does a key's colon in a display, except after lambda; a string with
+// its r/u/b prefix is one leaf). Stops counting past the parser's own bracket limit,
 // which the parser reports itself.
 size_t nesting_bound(std::string_view src);
 
