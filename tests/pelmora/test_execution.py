@@ -333,6 +333,9 @@ def test_twap_rows_go_out_as_one_statement(account, clock, ch_client):
      "输入数据 time_gap 列有无法写入的值 (行 0: 9223372036854775808), 未做修改"),
     ({"commodity": [f"c{i}" for i in range(100_001)], "if_twap": 1, "time_gap": 1, "volume": 1},
      "输入数据有效行数 100001 超过单次上传上限 100000, 未做修改"),
+    # one row over the store's bound on a request: the text and 164 bytes of statement
+    ({"commodity": ["x" * (32 << 20)], "if_twap": 1, "time_gap": 1, "volume": 1},
+     f"输入数据的上传语句 {(32 << 20) + 164} 字节, 超过单次上传上限 33554432 字节, 未做修改"),
 ])
 def test_twap_input_refused(account, input_data, msg):
     spies = spy_on(account)

@@ -30,7 +30,13 @@ bool fits(py::handle raw, ColumnKind kind, bool hash_refuses_nulls) {
     PyLong_AsLongLongAndOverflow(v, &overflow);
     return overflow == 0;
   }
-  if (PyFloat_Check(v)) return kind == ColumnKind::Float || std::isfinite(PyFloat_AS_DOUBLE(v));
+  if (PyFloat_Check(v)) {
+    const double d = PyFloat_AS_DOUBLE(v);
+    if (kind == ColumnKind::Float) return true;
+    // The store turns a float beyond 64 bits into -2**63 without a word.
+    if (kind == ColumnKind::Integer) return d >= -0x1p63 && d < 0x1p63;
+    return std::isfinite(d);
+  }
   return false;  // None, containers and every other object have no literal a column takes
 }
 
@@ -45,6 +51,11 @@ std::string shown(py::handle value) {
 std::string too_many_rows(std::size_t rows) {
   return "输入数据有效行数 " + std::to_string(rows) + " 超过单次上传上限 " + std::to_string(kMaxUploadRows) +
          ", 未做修改";
+}
+
+std::string too_many_bytes(std::size_t bytes) {
+  return "输入数据的上传语句 " + std::to_string(bytes) + " 字节, 超过单次上传上限 " +
+         std::to_string(kMaxUploadBytes) + " 字节, 未做修改";
 }
 
 std::string unwritable_cell(py::handle table, std::initializer_list<UploadColumn> columns,

@@ -74,6 +74,7 @@ py::dict fun_update_TWAP_info(py::object self, py::object input_data) {
     Statement insert;
     insert.insert_rows(kOpening, quoted_columns(table),
                        table.attr("itertuples")(py::arg("index") = false, py::arg("name") = py::none()), kClosing);
+    if (insert.text().size() > kMaxUploadBytes) return result(2, too_many_bytes(insert.text().size()));
     self.attr("client").attr("command")(insert.str());
   }
   return result(0, "更新" + std::to_string(rows_given) + ", " + at);

@@ -39,21 +39,20 @@ py::object trading_day_of(py::handle rows) {
   return py::module_::import("builtins").attr("max")(rows[py::str("trading_day")]);
 }
 
-// One statement for all rows: the store keeps all of them or none.
-void insert_rows(py::handle client, py::handle rows) {
+}  // namespace
+
+std::string insert_text(py::handle rows) {
   Statement s;
   s.insert_rows(kInsertOpening, rows.attr("columns"),
                 rows.attr("itertuples")("index"_a = false, "name"_a = py::none()), kInsertClosing);
-  client.attr("command")(s.str());
+  return s.text();
 }
-
-}  // namespace
 
 const Side kMainSide{"account_id", "redis_conn", kReplace};
 const Side kCopySide{"copy_account_id", "copy_redis_conn", kReplaceCopy};
 
 void publish(py::handle self, py::handle rows, const Side& side, bool write_hash, bool continuous,
-             std::string_view time) {
+             std::string_view time, const std::string* insert) {
   py::object day = trading_day_of(rows);
   py::object account = self.attr(side.account_attr);
   if (write_hash) {
@@ -62,7 +61,7 @@ void publish(py::handle self, py::handle rows, const Side& side, bool write_hash
   py::object client = self.attr("client");
   // Sent before the inserts: the store applies it to the rows that exist now.
   if (!continuous) replace_live_rows(client, side, day, account, time);
-  insert_rows(client, rows);
+  client.attr("command")(py::str(insert ? *insert : insert_text(rows)));
 }
 
 }  // namespace pelmora::signals

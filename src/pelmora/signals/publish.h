@@ -3,6 +3,7 @@
 #pragma once
 #include <pybind11/pybind11.h>
 
+#include <string>
 #include <string_view>
 
 namespace pelmora::signals {
@@ -22,8 +23,12 @@ extern const Side kCopySide;
 // Publishes the accepted rows (the thirteen signal table columns) for the
 // side's account: the signal hash when asked, then, outside continuous
 // holding, the soft-delete of the day's live rows, then one INSERT of all rows.
-// `time` is the upload time the main side's soft-delete writes.
+// `time` is the upload time the main side's soft-delete writes. `insert`, when
+// given, is insert_text(rows), made already.
 void publish(py::handle self, py::handle rows, const Side& side, bool write_hash, bool continuous,
-             std::string_view time);
+             std::string_view time, const std::string* insert = nullptr);
+
+// The one INSERT of all rows: the store keeps all of them or none.
+std::string insert_text(py::handle rows);
 
 }  // namespace pelmora::signals

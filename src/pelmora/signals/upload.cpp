@@ -1,6 +1,7 @@
 // The signal upload: checks and filter of the caller's table, the comparison
 // with the last accepted upload, then the writer for the account and the
 // replication to its copy account.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,13 @@ std::vector<std::string> accounts_written(py::handle self) {
   return accounts;
 }
 
+// The copy's INSERT differs from the account's own only in each row's
+// account_id literal.
+size_t copy_insert_bytes(py::handle self, size_t own_bytes, size_t rows) {
+  const auto literal_bytes = [](py::handle value) { return Statement().literal(value).text().size(); };
+  return own_bytes - rows * literal_bytes(self.attr("account_id")) + rows * literal_bytes(self.attr("copy_account_id"));
+}
+
 std::string counts_msg(size_t input, size_t accepted, const std::string& time) {
   return "输入" + std::to_string(input) + ", 有效" + std::to_string(accepted) + " " + time;
 }
@@ -156,9 +164,15 @@ py::object fun_update_signal(py::object self, py::object input_data, py::object 
   if (py::bool_(self.attr("update_df").attr("equals")(snapshot)))
     return result(0, "和上次一致, " + counts_msg(input_length, accepted, now));
 
+  // A statement the store refuses for its size would fail after the soft-delete, and every retry with it.
+  const std::string insert = insert_text(rows);
+  const size_t bytes = copy_paired(self) ? std::max(insert.size(), copy_insert_bytes(self, insert.size(), accepted))
+                                         : insert.size();
+  if (bytes > kMaxUploadBytes) return result(2, too_many_bytes(bytes));
+
   const AccountWriteLock lock(self, accounts_written(self));
   if (lock.busy()) return result(1, kWriteBusy);
-  publish(self, rows, kMainSide, to_redis, continuous, now);
+  publish(self, rows, kMainSide, to_redis, continuous, now, &insert);
   self.attr("fun_replicate_save")("tmp_mat"_a = rows, "continuous_holding"_a = continuous_holding);
   // Only a complete upload counts as the last one: a failed one sent again
   // is uploaded again.
