@@ -193,4 +193,5 @@ PYBIND11_MODULE(Pelmora, m) {
   pelmora::bind_statements(m);
   pelmora::bind_python_literal(m);
   pelmora::bind_guard(m);
+  pelmora::bind_write_lock(m);
 }

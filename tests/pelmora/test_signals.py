@@ -71,6 +71,11 @@ def solo(account):
      "输入数据 position 列有无法写入的值 (行 1: 9223372036854775808), 未做修改"),
     ([signal("rb2501", position=10**30)],
      "输入数据 position 列有无法写入的值 (行 0: 1000000000000000000000000000000), 未做修改"),
+    # floats beyond 64 bits too: the store kept them as -2**63
+    ([signal("rb2501", position=2.5), signal("cu2411", position=1e19)],
+     "输入数据 position 列有无法写入的值 (行 1: 1e+19), 未做修改"),
+    ([signal("rb2501", position=float(2**63))],
+     "输入数据 position 列有无法写入的值 (行 0: 9.223372036854776e+18), 未做修改"),
     ([signal("rb2501"), signal("cu2411", signal_date={"d": 1}), signal("m2501", signal_date=[1])],
      "输入数据 signal_date 列有无法写入的值 (行 1: {'d': 1}), 未做修改"),
 ])
@@ -186,15 +191,20 @@ def test_missing_text_refused_where_no_hash_is_written(solo, value):
     assert writes(spies) == []
 
 
-def test_upload_over_the_row_limit_touches_no_store(account):
+@pytest.mark.parametrize("contracts, msg", [
+    ([f"c{i}" for i in range(100_001)], r"输入数据有效行数 100001 超过单次上传上限 100000, 未做修改"),
+    # few rows, one long text: the store refuses the request for its size
+    (["rb2501", "x" * (33 << 20)], r"输入数据的上传语句 (\d+) 字节, 超过单次上传上限 33554432 字节, 未做修改"),
+], ids=["rows", "bytes"])
+def test_upload_over_a_limit_touches_no_store(account, ch_client, contracts, msg):
     import pandas as pd
-    n = 100_001
-    table = pd.DataFrame({"trading_day": NEW_DAY, "contract": [f"c{i}" for i in range(n)], "position": 1,
+    table = pd.DataFrame({"trading_day": NEW_DAY, "contract": contracts, "position": 1,
                           "direction": "L", "order_typ": "intraday_trading"})
     spies = spy_on(account)
-    assert account.fun_update_signal(table) == {
-        "code": 2, "msg": "输入数据有效行数 100001 超过单次上传上限 100000, 未做修改"}
+    answer = account.fun_update_signal(table)
+    assert answer["code"] == 2 and re.fullmatch(msg, answer["msg"]), answer
     assert writes(spies) == []
+    assert stored(ch_client, NEW_DAY, MAIN) == []
 
 
 # --- the signal hash ----------------------------------------------------------------------
@@ -297,6 +307,18 @@ def test_delete_by_order_type_trade_time_and_contracts(account, ch_client, args,
               if r["delete_tag"] == 1]
     assert marked == [(c, "trader02", at) for c in deleted]
     assert all(r["delete_tag"] is None for r in stored(ch_client, NEW_DAY, COPY))
+
+
+@pytest.mark.parametrize("contracts, marked", [(["cu2411"], True), (["zz999"], False)])
+def test_delete_that_marks_rows_forgets_the_last_upload(account, ch_client, contracts, marked):
+    table = [signal("rb2501"), signal("cu2411"), signal("au2412")]
+    assert account.fun_update_signal(table)["code"] == 0
+    assert account.fun_delete_signal(NEW_DAY, "intraday_trading", "D", contracts)["msg"].startswith(f"删除{int(marked)} ")
+    answer = account.fun_update_signal(table)
+    # written again after a delete that marked rows, so the live set is the table sent
+    assert answer["msg"].startswith("和上次一致") is not marked, answer
+    live = sorted(r["contract"] for r in stored(ch_client, NEW_DAY, MAIN, live_only=True))
+    assert live == ["au2412", "cu2411", "rb2501"]
 
 
 @pytest.mark.parametrize("call", [

@@ -13,14 +13,16 @@ import multiprocessing
 import os
 import re
 import signal
+import time
 from concurrent.futures import ProcessPoolExecutor, ThreadPoolExecutor
 from dataclasses import dataclass
 
+import pandas as pd
 import pytest
 import redis
 from clickhouse_connect.driver.exceptions import OperationalError
 
-from pelmora.Pelmora import Pelmora
+from pelmora.Pelmora import Pelmora, _testing
 from services.demo import desk
 from services.stack import clients, lifecycle, paths, procs
 
@@ -29,6 +31,7 @@ MODE_A, MODE_B = desk.SPLIT_MODES
 DAY = "20241008"  # no demo rows, no demo hash
 OTHER_FIELD = "80059999_zn2501"  # another account's signal: never touched
 OPEN = desk.OPEN_END
+BUSY = {"code": 1, "msg": "账户正在被另一个写入修改, 请稍后重试, 未做修改"}
 
 pytestmark = pytest.mark.stack_reset("factors.t_order_dtl", "factors.t_account_info", "factors.TWAP_config",
                                      "strategy.param_modify_log", "redis:central", "redis:prod")
@@ -443,7 +446,7 @@ def test_writer_gives_up_while_another_holds_the_account(write, ch_client, stack
     other = clients.redis("central").lock(f"pelmora:write:{MAIN}", timeout=30)
     assert other.acquire(blocking=False)
     try:
-        assert WRITES[write].run(account) == {"code": 1, "msg": "账户正在被另一个写入修改, 请稍后重试, 未做修改"}
+        assert WRITES[write].run(account) == BUSY
         WRITES[write].kept(account, ctx)
     finally:
         other.release()
@@ -457,3 +460,96 @@ def test_switch_goes_on_without_the_central_cache(outage, ch_client):
     WRITES["status"].prepare(account, ctx)
     outage.stop("redis-central")
     WRITES["status"].done(account, account.fun_update_sts(False), ctx)
+
+
+@pytest.fixture
+def short_lock_term():
+    """Account locks made during the test have a term of 2 s (renewed every third of it)
+    instead of 60 s."""
+    before = _testing.set_write_lock_term(2)
+    yield 2
+    _testing.set_write_lock_term(before)
+
+
+def test_lock_outlasts_a_store_stalled_past_its_term(short_lock_term, outage, ch_client):
+    """Writer A's upload meets the store stalled for longer than the lock's first term; the
+    lock is renewed meanwhile, so writer B, coming after that term, waits 5 s and gives up."""
+    a = Pelmora(MAIN, desk.MAIN.acquire_key, "trader02", env="prod")
+    b = Pelmora(MAIN, desk.MAIN.acquire_key, "trader03", env="prod")
+    a.client = Tripwire(a.client, "command", 1, lambda: outage.pause("clickhouse"))  # before the soft-delete
+    with ThreadPoolExecutor(2) as pool:
+        first = pool.submit(a.fun_update_signal, SignalWrite.NEW, use_redis=True)
+        while not a.client.tripped:
+            time.sleep(0.05)
+        time.sleep(short_lock_term + 1)
+        second = pool.submit(b.fun_update_signal, signal_rows("cu2411", position=7), use_redis=True)
+        time.sleep(7)  # B's wait, and more
+        outage.restore()
+        assert second.result(timeout=60) == BUSY
+        assert first.result(timeout=60)["code"] == 0
+    for who in (MAIN, COPY):
+        assert [r[:2] for r in table_rows(ch_client, who, live_only=True)] == [("ag2412", 5), ("rb2501", 5)]
+
+
+class LockRefused:
+    """The central cache, with the nth lock made refusing to be taken (an error other than a
+    connection or time-out error); `names` lists the locks in the order they were made."""
+
+    def __init__(self, real, nth):
+        self.real, self.nth, self.names = real, nth, []
+
+    def __getattr__(self, name):
+        return getattr(self.real, name)
+
+    def lock(self, name, **kwargs):
+        self.names.append(name)
+        lock = self.real.lock(name, **kwargs)
+        if len(self.names) == self.nth:
+            def refuse(*args, **kwargs):
+                raise redis.exceptions.ResponseError("refused")
+            lock.acquire = refuse
+        return lock
+
+
+# The copy account sorting after the account and before it.
+@pytest.mark.parametrize("copy_id", [COPY, "80050001"])
+def test_failure_taking_the_second_lock_releases_the_first(copy_id, ch_client, stack):
+    account = Pelmora(MAIN, desk.MAIN.acquire_key, "trader02", env="prod")
+    account.copy_account_id = copy_id
+    cache = account.copy_redis_conn = LockRefused(account.copy_redis_conn, 2)
+    with pytest.raises(redis.exceptions.ResponseError):
+        account.fun_update_signal(signal_rows("rb2501"), use_redis=True)
+    names = sorted([f"pelmora:write:{MAIN}", f"pelmora:write:{copy_id}"])
+    assert cache.names == names
+    assert clients.redis("central").exists(*names) == 0
+    assert table_rows(ch_client, MAIN) == table_rows(ch_client, copy_id) == []
+
+
+def test_delete_racing_an_upload_waits_for_it(ch_client, stack):
+    """A delete from another object between the upload's own insert and its replication would
+    mark the rows just inserted: it meets the upload's lock, answers code 1 and marks nothing."""
+    account = Pelmora(MAIN, desk.MAIN.acquire_key, "trader02", env="prod")
+    other = Pelmora(MAIN, desk.MAIN.acquire_key, "trader03", env="prod")
+    answers = []
+    account.client = Tripwire(account.client, "command", 3,
+                              lambda: answers.append(other.fun_delete_signal(DAY, "intraday_trading", "D")))
+    assert account.fun_update_signal(SignalWrite.NEW, use_redis=True)["code"] == 0
+    assert answers == [BUSY]
+    assert [r[:2] for r in table_rows(ch_client, MAIN, live_only=True)] == [("ag2412", 5), ("rb2501", 5)]
+    assert other.fun_delete_signal(DAY, "intraday_trading", "D")["msg"].startswith("删除2 ")
+
+
+def test_replication_waits_for_the_copy_accounts_lock(ch_client, stack):
+    account = Pelmora(MAIN, desk.MAIN.acquire_key, "trader02", env="prod")
+    at = "2024-10-08 09:00:00.000000"
+    rows = pd.DataFrame(signal_rows("rb2501")).assign(account_id=MAIN, user_id="trader02", create_time=at,
+                                                      update_time=at, data_source="redis")
+    other = clients.redis("central").lock(f"pelmora:write:{COPY}", timeout=30)
+    assert other.acquire(blocking=False)
+    try:
+        assert account.fun_replicate_save(rows.copy(), False) == 1
+        assert table_rows(ch_client, COPY) == []
+    finally:
+        other.release()
+    assert account.fun_replicate_save(rows.copy(), False) == 0
+    assert table_rows(ch_client, COPY, live_only=True) == [("rb2501", 1, at, None)]

@@ -15,4 +15,5 @@ target_sources(Pelmora PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/stores.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upload_rows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/write_lock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/write_lock_binding.cpp
 )

@@ -1,9 +1,11 @@
 // Serialises the writers that replace an account's data (the signal upload
-// with its replication, the status switch) across objects and processes: one
-// lock per account in the central cache, through redis-py's own Lock.
+// with its replication, the signal delete, the status switch) across objects
+// and processes: one lock per account in the central cache, through
+// redis-py's own Lock, held for as long as the write runs.
 #pragma once
 #include <pybind11/pybind11.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,10 +14,17 @@ namespace pelmora {
 namespace py = pybind11;
 
 inline constexpr std::string_view kWriteBusy = "账户正在被另一个写入修改, 请稍后重试, 未做修改";
-// Held at most this long (seconds): a writer that died frees the account then.
+// The lock's term (seconds), renewed every third of it while the write runs:
+// a writer that died frees the account at most this long after.
 inline constexpr double kWriteLockHold = 60.0;
 // Waited at most this long for another writer of the account.
 inline constexpr double kWriteLockWait = 5.0;
+
+// The term locks are taken for: kWriteLockHold unless a test shortened it
+// (set_write_lock_term, on the module's private _testing part).
+double write_lock_term();
+// Sets the term of the locks made from now on; returns the previous one.
+double set_write_lock_term(double seconds);
 
 class AccountWriteLock {
  public:
@@ -23,6 +32,9 @@ class AccountWriteLock {
   // cache whatever env is), in sorted order so two writers never wait on each
   // other. A central cache that does not answer leaves the write unlocked:
   // the switch must still stop an account's trading while the cache is down.
+  // A lock this object's running write holds already (the upload's
+  // replication) is left to that write. Any other failure raises, with the
+  // locks taken so far released.
   AccountWriteLock(py::handle self, std::vector<std::string> accounts);
   AccountWriteLock(const AccountWriteLock&) = delete;
   AccountWriteLock& operator=(const AccountWriteLock&) = delete;
@@ -32,7 +44,19 @@ class AccountWriteLock {
   bool busy() const { return busy_; }
 
  private:
-  std::vector<py::object> held_;
+  // The locks taken, released when it goes: also when the constructor
+  // raises half-way, which runs no destructor of the object itself.
+  struct Held {
+    std::vector<py::object> locks;
+    Held() = default;
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held();
+  };
+  class Renewal;
+
+  Held held_;
+  std::unique_ptr<Renewal> renewal_;  // stopped before the locks are released
   bool busy_ = false;
 };
 

@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/python.h"
 #include "core/result.h"
 #include "core/statement.h"
+#include "core/write_lock.h"
 #include "signals/signals.h"
 
 namespace pelmora::signals {
@@ -61,6 +63,10 @@ py::dict fun_delete_signal(py::object self, py::object trading_day, py::object o
   const std::vector<Statement::Value> where = {
       {"day", day}, {"trade_time", time_of_day}, {"order_typ", type}, {"account", account}};
 
+  // Under the upload's lock: a delete between an upload's insert and its end
+  // would mark the rows just inserted.
+  const AccountWriteLock lock(self, {account});
+  if (lock.busy()) return result(1, kWriteBusy);
   Statement count_query;
   count_query.fill(kCount, where);
   contract_clause(count_query, contract);
@@ -76,6 +82,8 @@ py::dict fun_delete_signal(py::object self, py::object trading_day, py::object o
     Statement mark;
     mark.fill(kMark, mark_values);
     contract_clause(mark, contract);
+    // The live set is no longer the last upload: the same table sent again must be written.
+    self.attr("update_df") = module_attr("pd").attr("DataFrame")();
     client.attr("command")(mark.str());
   }
   return result(0, "删除" + py::str(count).cast<std::string>() + " " + now);
