@@ -15,7 +15,8 @@ account_id and one upload time, as one INSERT kept whole or not at all.
 Result: {"code": 0, "msg": "更新<input rows>, <time>"}; code 1 "类初始化失败"; code 2
 "输入数据缺少 <col> 列", "输入数据有重复数据, 请修改后重新执行",
 "输入数据为空, 请修改后重新执行", "输入数据 <col> 列有无法写入的值 (行 <label>: <value>),
-未做修改", "输入数据有效行数 <n> 超过单次上传上限 100000, 未做修改". Store errors propagate.
+未做修改", "输入数据有效行数 <n> 超过单次上传上限 100000, 未做修改", "输入数据的上传语句 <n> 字节,
+超过单次上传上限 33554432 字节, 未做修改". Store errors propagate.
 )doc";
 
 inline constexpr const char* kDocFunReadInfo = R"doc(Minimum opening quantity per single order ("单笔最小开仓量"), per name.

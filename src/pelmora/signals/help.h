@@ -12,8 +12,9 @@ continuous_holding -- the main upload's continuous-holding flag
 
 Without a copy account (if_copy False) does nothing. Otherwise writes the copy account's
 fields of the day's signal hash in the central cache, retires the copy account's live rows
-of the day (unless continuous_holding) and inserts the rows for it. Returns 0; store errors
-propagate.
+of the day (unless continuous_holding) and inserts the rows for it, under the copy account's
+write lock (the calling upload's). Returns 0, or 1 with nothing written when another writer
+held the copy account for 5 s; store errors propagate.
 )doc";
 
 inline constexpr const char* kDocFunUpdateSignal = R"doc(Publish the account's target positions for one trading day.
@@ -33,9 +34,9 @@ simple             -- accepted, not used
 Rows with values outside the accepted sets are dropped silently; the message tells how many
 were kept. The same upload sent twice by one object is answered without writing. When the
 account has a copy account, the upload is repeated for it. Each account's rows go to the
-store as one INSERT, kept whole or not at all. Writers of one account (uploads, status
-switches, from any object or process) take turns through a lock in the central cache; while
-that cache does not answer, the upload goes on without it.
+store as one INSERT, kept whole or not at all. Writers of one account (uploads, deletes, status
+switches, from any object or process) take turns through a lock in the central cache, held
+for as long as the write runs; while that cache does not answer, the upload goes on without it.
 
 Result: {"code": 0, "msg": "输入<n>, 有效<kept> <time>"} (or "和上次一致, ..." for a repeat);
 code 1 "类初始化失败", "账户正在被另一个写入修改, 请稍后重试, 未做修改" (another writer held the
@@ -43,8 +44,10 @@ account for 5 s); code 2 for rejected input, before anything is written:
 "输入数据缺少 <col> 列", "输入数据有重复数据, 请修改后重新执行", "输入数据为空, 请修改后重新执行",
 "输入数据中的日期有不同值, 目前只支持单次上传单一日期......", "trading_day 须为八位日期文本, ..."
 (the day must be eight digits, e.g. "20241008"), "输入数据 <col> 列有无法写入的值 (行 <label>:
-<value>), 未做修改" (a value no column holds: a container or other object, an integer outside
-64 bits, a missing text), "输入数据有效行数 <n> 超过单次上传上限 100000, 未做修改".
+<value>), 未做修改" (a value no column holds: a container or other object, an integer, or a
+float in an integer column, outside 64 bits, a missing text), "输入数据有效行数 <n> 超过单次上传上限
+100000, 未做修改", "输入数据的上传语句 <n> 字节, 超过单次上传上限 33554432 字节, 未做修改" (an
+INSERT over the store's bound on one request).
 Store errors propagate.
 )doc";
 
@@ -56,9 +59,13 @@ trade_time  -- "D", "N" or "" (default ""; "" selects the rows stored with an em
 contract    -- list of contract codes to restrict the deletion to; None or [] for all
 
 Rows are marked deleted (delete_tag 1) with your user id and the time, never removed; the
-Redis signal hash is not touched.
+Redis signal hash is not touched. Takes turns with the account's other writers, as the
+upload does. A delete that marked rows makes the object's next upload write even when its
+table is the last one uploaded.
 
-Result: {"code": 0, "msg": "删除<count> <time>"} (count may be 0); code 1 "类初始化失败";
+Result: {"code": 0, "msg": "删除<count> <time>"} (count may be 0); code 1 "类初始化失败", or
+"账户正在被另一个写入修改, 请稍后重试, 未做修改" with nothing marked (another writer held the
+account for 5 s);
 code 2 "必填字段未定义/格式有误, 请修改后重新执行" for an empty day or order type, or a
 contract argument that is not a list. Store errors propagate.
 )doc";
