@@ -207,6 +207,24 @@ def test_upload_over_a_limit_touches_no_store(account, ch_client, contracts, msg
     assert stored(ch_client, NEW_DAY, MAIN) == []
 
 
+def test_copy_accounts_insert_counts_toward_the_byte_limit(account, ch_client):
+    import pandas as pd
+
+    def table(contract):
+        return pd.DataFrame({"trading_day": NEW_DAY, "contract": [contract], "position": 1, "direction": "L",
+                             "order_typ": "intraday_trading"})
+    limit = 32 << 20
+    over = account.fun_update_signal(table("x" * (33 << 20)))["msg"]
+    rest = int(re.search(r"语句 (\d+) 字节", over).group(1)) - (33 << 20)  # the statement without the text
+    # the account's own INSERT 5 bytes under the limit, the copy's 5 over it
+    account.copy_account_id = COPY + "0" * 10
+    spies = spy_on(account)
+    assert account.fun_update_signal(table("x" * (limit - rest - 5))) == {
+        "code": 2, "msg": f"输入数据的上传语句 {limit + 5} 字节, 超过单次上传上限 33554432 字节, 未做修改"}
+    assert writes(spies) == []
+    assert stored(ch_client, NEW_DAY, MAIN) == []
+
+
 # --- the signal hash ----------------------------------------------------------------------
 
 def test_hash_two_passes_end_with_callers_feature(solo, redis_client):
