@@ -18,7 +18,7 @@ constexpr std::string_view kCopyAccountQuery =
     " select copy_account_id from factors.t_assetacc_match where account_id = '{account}' and "
     "is_valid = 1 ";
 
-const StatementTemplates kTemplates{{"login", kLoginQuery}, {"copy_account", kCopyAccountQuery}};
+const StatementTemplates kLoginTemplates{{"login", kLoginQuery}, {"copy_account", kCopyAccountQuery}};
 }  // namespace
 
 py::object fun_clickhouse_connect(py::object self) {

@@ -15,7 +15,7 @@ constexpr std::string_view kMinOpenQuery =
     "select name, min_amt from factors.risk_config where toString(now64()) >= zip_begindate and "
     "toString(now64()) <= zip_enddate and is_valid = 1 and category = '单笔最小开仓量' ";
 
-const StatementTemplates kTemplates{{"risk_min_open", kMinOpenQuery}};
+const StatementTemplates kFigureTemplates{{"risk_min_open", kMinOpenQuery}};
 
 }  // namespace
 

@@ -18,7 +18,7 @@ constexpr std::array<const char*, 4> kRequired = {"commodity", "if_twap", "time_
 constexpr std::string_view kOpening = "INSERT into factors.TWAP_config (";
 constexpr std::string_view kClosing = ");";
 
-const StatementTemplates kTemplates{{"twap_insert_opening", kOpening}};
+const StatementTemplates kTwapTemplates{{"twap_insert_opening", kOpening}};
 
 // The column names of the table, each in double quotes.
 py::list quoted_columns(py::handle table) {

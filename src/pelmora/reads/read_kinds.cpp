@@ -137,7 +137,7 @@ const ReadKind kEquityRead{
 };
 
 // The history statements by name, for tests that run the library's own texts.
-const StatementTemplates kTemplates{
+const StatementTemplates kReadTemplates{
     {"position_history_simulation", kPositionRead.simulation_query},
     {"position_history_production", kPositionRead.production_query},
     {"order_history_production", kOrderRead.production_query},

@@ -43,7 +43,7 @@ constexpr FactorKind kKinds[] = {
 
 #undef PELMORA_VESK_FACTORS
 
-const StatementTemplates kTemplates{
+const StatementTemplates kFactorTemplates{
     {"factor_value", kKinds[0].all_query},  {"factor_value_vesk", kKinds[0].vesk_query},
     {"factor_weight", kKinds[1].all_query}, {"factor_weight_vesk", kKinds[1].vesk_query},
     {"factor_net", kKinds[2].all_query},    {"factor_net_vesk", kKinds[2].vesk_query},

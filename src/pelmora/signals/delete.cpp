@@ -23,7 +23,7 @@ constexpr std::string_view kMark =
 // Opens the contract clause; the contracts follow in their literal forms, then ")".
 constexpr std::string_view kContractClause = "and contract in (";
 
-const StatementTemplates kTemplates{
+const StatementTemplates kSignalDeleteTemplates{
     {"signal_delete_count", kCount},
     {"signal_delete", kMark},
     {"signal_delete_contracts", kContractClause},

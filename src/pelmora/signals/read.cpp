@@ -24,7 +24,7 @@ constexpr std::string_view kReadHistory =
     "user_id from factors.t_order_dtl where trading_day >= '{start}' and trading_day <= '{end}' and "
     "account_id = '{account}' and (delete_tag is null or delete_tag = 2)";
 
-const StatementTemplates kTemplates{
+const StatementTemplates kSignalReadTemplates{
     {"signal_read_clean", kReadClean},
     {"signal_read_history", kReadHistory},
 };

@@ -28,7 +28,7 @@ constexpr std::string_view kCloseStatement =
 constexpr std::string_view kInsertOpening = " INSERT into factors.t_account_info (";
 constexpr std::string_view kInsertClosing = "); ";
 
-const StatementTemplates kTemplates{{"status_current", kCurrentQuery},
+const StatementTemplates kStatusSwitchTemplates{{"status_current", kCurrentQuery},
                                     {"status_close", kCloseStatement},
                                     {"status_insert_opening", kInsertOpening}};
 
