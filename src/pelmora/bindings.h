@@ -6,7 +6,8 @@
 namespace pelmora {
 namespace py = pybind11;
 
-// Private helpers for tests and benchmarks (names start with "_").
+// Helpers for tests and benchmarks, registered on the private submodule
+// `pelmora.Pelmora._testing` (names start with "_").
 void bind_records(py::module_& m);
 void bind_statements(py::module_& m);
 void bind_python_literal(py::module_& m);

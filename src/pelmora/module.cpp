@@ -176,6 +176,17 @@ void define_pelmora(py::module_& m) {
                 "start_date"_a = "", "end_date"_a = "");
 }
 
+// The helpers tests and benchmarks call, kept off the public module in its
+// private submodule `_testing`, importable by name as well.
+void define_testing(py::module_& m) {
+  py::module_ testing = m.def_submodule("_testing", "Helpers for the tests and benchmarks; not part of the API.");
+  pelmora::bind_records(testing);
+  pelmora::bind_statements(testing);
+  pelmora::bind_python_literal(testing);
+  pelmora::bind_guard(testing);
+  py::module_::import("sys").attr("modules")[testing.attr("__name__")] = testing;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(Pelmora, m) {
@@ -189,8 +200,5 @@ PYBIND11_MODULE(Pelmora, m) {
   define_constants(m);
   define_my_class(m);
   define_pelmora(m);
-  pelmora::bind_records(m);
-  pelmora::bind_statements(m);
-  pelmora::bind_python_literal(m);
-  pelmora::bind_guard(m);
+  define_testing(m);
 }
