@@ -23,7 +23,7 @@ pytestmark = pytest.mark.usefixtures("stack")
 
 def add_register_row(ch, account, key, begin, end):
     """A register row; the values are escaped as the library escapes its own."""
-    ch.command(P._fill(
+    ch.command(P._testing._fill(
         "INSERT INTO factors.t_account_info (account_id, acquire_info_key, zip_begindate, zip_enddate) "
         "VALUES ('{account}', '{key}', '{begin}', '{end}')", account=account, key=key, begin=str(begin), end=str(end)))
 

@@ -161,7 +161,7 @@ def test_reads_need_a_usable_object(account):
 def insert(ch, table, columns, rows):
     """The rows as the library writes its own INSERTs (days as their texts)."""
     rows = [[str(v) if isinstance(v, datetime.date) else v for v in row] for row in rows]
-    ch.command(P._insert_text(f"INSERT INTO {table} (", columns, rows, ")"))
+    ch.command(P._testing._insert_text(f"INSERT INTO {table} (", columns, rows, ")"))
 
 
 DEAL_COLUMNS = ["day", "trading_day", "trading_time", "instrument_id", "entrust_direction", "price",
@@ -405,8 +405,8 @@ def test_table_of_rows_with_nulls_and_non_ascii(account, ch_client):
     sql = ("SELECT number AS n, if(number % 2, NULL, '螺纹钢') AS product, if(number = 1, NULL, number * 0.5) AS price, "
            "toDateTime64('2024-01-05 09:30:00.25', 3) + number AS at, toDate('2024-01-05') AS day FROM numbers(4)")
     for client in (ch_client, Replaying(ch_client, native=False)):
-        pd.testing.assert_frame_equal(P._query_frame(client, sql, ["day"]),
-                                      pd.DataFrame(P._query_records(ch_client, sql, ["day"])))
+        pd.testing.assert_frame_equal(P._testing._query_frame(client, sql, ["day"]),
+                                      pd.DataFrame(P._testing._query_records(ch_client, sql, ["day"])))
 
 
 @pytest.mark.parametrize("read, positions, trades, expected_rows", [
