@@ -110,7 +110,7 @@ void define_pelmora(py::module_& m) {
   namespace docs = pelmora::docs;
   py::options options;
   options.disable_function_signatures();
-  py::class_<Account> cls(m, "Pelmora", py::dynamic_attr(), docs::kDocPelmoraClass);
+  py::class_<Account> cls(m, "Pelmora", py::dynamic_attr(), pelmora::with_messages(docs::kDocPelmoraClass).c_str());
 
   // The holder is made by the plain initialiser; the real constructor then
   // sets the attributes through self, so subclasses and callers see ordinary
@@ -184,6 +184,7 @@ void define_testing(py::module_& m) {
   pelmora::bind_statements(testing);
   pelmora::bind_python_literal(testing);
   pelmora::bind_guard(testing);
+  pelmora::bind_messages(testing);
   py::module_::import("sys").attr("modules")[testing.attr("__name__")] = testing;
 }
 
@@ -191,7 +192,7 @@ void define_testing(py::module_& m) {
 
 PYBIND11_MODULE(Pelmora, m) {
   pelmora::set_module(m);
-  m.doc() = pelmora::docs::kDocPelmoraModule;
+  m.doc() = pelmora::with_messages(pelmora::docs::kDocPelmoraModule);
   m.attr("__version__") = PELMORA_VERSION;
   import_python_modules(m);
   import_snapshot_module(m);

@@ -11,7 +11,6 @@
 namespace pelmora {
 namespace py = pybind11;
 
-inline constexpr std::string_view kWriteBusy = "账户正在被另一个写入修改, 请稍后重试, 未做修改";
 // Held at most this long (seconds): a writer that died frees the account then.
 inline constexpr double kWriteLockHold = 60.0;
 // Waited at most this long for another writer of the account.

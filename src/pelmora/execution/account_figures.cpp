@@ -28,7 +28,7 @@ py::dict fun_read_info(py::object self, py::object /*info*/) {
         // A name in several rows keeps its first place and its last value.
         py::dict minimums;
         for (py::handle row : found.attr("result_set")) minimums[row[py::int_(0)]] = row[py::int_(1)];
-        return result(0, "success", minimums);
+        return result(0, kSuccess, minimums);
       },
       failure);
 }

@@ -37,7 +37,7 @@ py::dict fun_update_TWAP_info(py::object self, py::object input_data) {
 
   std::string missing;
   for (const char* name : kRequired)
-    if (!table.attr("columns").contains(name)) missing.append("输入数据缺少 ").append(name).append(" 列");
+    if (!table.attr("columns").contains(name)) missing += filled(kMissingColumn, {{"col", name}});
   if (!missing.empty()) return result(2, missing);
 
   py::list required;
@@ -76,7 +76,7 @@ py::dict fun_update_TWAP_info(py::object self, py::object input_data) {
                        table.attr("itertuples")(py::arg("index") = false, py::arg("name") = py::none()), kClosing);
     self.attr("client").attr("command")(insert.str());
   }
-  return result(0, "更新" + std::to_string(rows_given) + ", " + at);
+  return result(0, filled(kTwapUpdated, {{"n", std::to_string(rows_given)}, {"time", at}}));
 }
 
 }  // namespace pelmora::execution

@@ -10,8 +10,6 @@ namespace pelmora::reads {
 
 namespace {
 
-constexpr std::string_view kLiveOk = "查询成功（风控平台实时数据）";
-constexpr std::string_view kNotLongShort = "风控平台实时数据查询失败, 持仓数据有非LONG/SHORT的记录";
 
 constexpr std::array<const char*, 10> kSummaryEntries = {
     "today",         "yesterday",           "today_long",           "yesterday_long",

@@ -20,7 +20,7 @@ const ReadKind kPositionRead{
     /*text_columns=*/{"day"},
     /*rows=*/history_rows,
     /*frame=*/history_frame,
-    /*success_msg=*/"success",
+    /*success_msg=*/kSuccess,
     /*failure_code=*/2,
     /*failure_line_no=*/true,
 };
@@ -37,7 +37,7 @@ const ReadKind kOrderRead{
     /*text_columns=*/{"trading_day", "day"},
     /*rows=*/history_rows,
     /*frame=*/history_frame,
-    /*success_msg=*/"success",
+    /*success_msg=*/kSuccess,
     /*failure_code=*/2,
     /*failure_line_no=*/true,
 };
@@ -59,7 +59,7 @@ const ReadKind kDealRead{
     /*text_columns=*/{"trading_day", "day"},
     /*rows=*/history_rows,
     /*frame=*/history_frame,
-    /*success_msg=*/"success",
+    /*success_msg=*/kSuccess,
     /*failure_code=*/2,
     /*failure_line_no=*/true,
 };
@@ -131,7 +131,7 @@ const ReadKind kEquityRead{
     /*text_columns=*/{},
     /*rows=*/equity_rows,
     /*frame=*/equity_frame,
-    /*success_msg=*/"success, ",
+    /*success_msg=*/kEquitySuccess,
     /*failure_code=*/1,
     /*failure_line_no=*/false,
 };

@@ -13,9 +13,6 @@ namespace pelmora::research {
 
 namespace {
 
-// Lists two of the three kinds; traders know the message as it is.
-constexpr std::string_view kBadArguments =
-    "typ 枚举值 {'value'，'weight'}; start_date, end_date -- '20240904' ";
 
 // The vesk scope: ten named factors of the table.
 #define PELMORA_VESK_FACTORS                                                                            \
@@ -62,7 +59,7 @@ py::dict read_factors(py::handle typ, py::handle start_date, py::handle end_date
   return guarded(
       [&]() -> py::dict {
         const FactorKind* kind = kind_of(typ);
-        if (!kind || py::len(start_date) != 8 || py::len(end_date) != 8) return result(1, kBadArguments);
+        if (!kind || py::len(start_date) != 8 || py::len(end_date) != 8) return result(1, kFactorArguments);
 
         // A client of its own under the research user, closed however the call ends.
         stores::Closing client(stores::open_clickhouse(stores::kResearchUser, stores::kResearchPassword));

@@ -78,7 +78,7 @@ py::dict fun_delete_signal(py::object self, py::object trading_day, py::object o
     contract_clause(mark, contract);
     client.attr("command")(mark.str());
   }
-  return result(0, "删除" + py::str(count).cast<std::string>() + " " + now);
+  return result(0, filled(kSignalDeleted, {{"count", py::str(count).cast<std::string>()}, {"time", now}}));
 }
 
 }  // namespace pelmora::signals

@@ -41,7 +41,7 @@ py::dict fun_read_signal(py::object self, py::object start_date, py::object end_
   const std::string account = text_of(self.attr("account_id"));
   Statement q;
   q.fill(py::bool_(clean) ? kReadClean : kReadHistory, {{"start", start}, {"end", end}, {"account", account}});
-  return result(0, "success", reads::history_rows(self.attr("client"), q.text(), {}));
+  return result(0, kSuccess, reads::history_rows(self.attr("client"), q.text(), {}));
 }
 
 }  // namespace pelmora::signals
