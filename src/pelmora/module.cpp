@@ -144,7 +144,7 @@ void define_pelmora(py::module_& m) {
   method(cls, "fun_delete_signal", &signals::fun_delete_signal, docs::kDocFunDeleteSignal, "trading_day"_a = "",
          "order_typ"_a = "", "trade_time"_a = "", "contract"_a = py::none());
   method(cls, "fun_read_signal", &signals::fun_read_signal, docs::kDocFunReadSignal, "start_date"_a, "end_date"_a,
-         "clean"_a = true);
+         "clean"_a = true, py::kw_only(), "as_frame"_a = false);
   method(cls, "fun_read_order", &reads::fun_read_order, docs::kDocFunReadOrder, "start_date"_a = "",
          "end_date"_a = "", py::kw_only(), "as_frame"_a = false);
   method(cls, "fun_read_deal", &reads::fun_read_deal, docs::kDocFunReadDeal, "start_date"_a = "", "end_date"_a = "",

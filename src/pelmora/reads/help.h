@@ -4,12 +4,14 @@
 
 namespace pelmora::docs {
 
-// The as_frame argument, the same for every read.
+// The as_frame argument, the same for every read (the signal read's too).
 #define PELMORA_DOC_AS_FRAME \
   "as_frame             -- keyword only; True: \"data\" is the pandas DataFrame that\n" \
   "                        pd.DataFrame(<the default \"data\">) gives (same columns, dtypes and\n" \
-  "                        values, epoch milliseconds as integers; no rows: an empty table;\n" \
-  "                        live fund figures: their one row); failures answer as without it\n"
+  "                        values, epoch milliseconds as integers; no rows: the empty table with\n" \
+  "                        the read's columns, dtypes as pd.DataFrame gives empty ones; live fund\n" \
+  "                        figures: their one row; live position summary: one row per contract,\n" \
+  "                        the contract then its fields); failures answer as without it\n"
 
 inline constexpr const char* kDocFunReadOrder = R"doc(Orders of the account: live today, or from the history between two trading days.
 

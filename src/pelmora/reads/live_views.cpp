@@ -88,6 +88,24 @@ py::dict fund_figures(py::handle self, py::handle data) {
 // pd.DataFrame(data): rows of records, or the columns of a mapping.
 py::object table_of(py::handle data) { return module_attr("pd").attr("DataFrame")(data); }
 
+// The summary's mapping of contract to fields as one row per contract: the
+// contract, then its fields in the summary's order (no contracts: those columns).
+py::object summary_table(py::handle data) {
+  using namespace pybind11::literals;
+  py::list rows;
+  for (auto [contract, entry] : py::reinterpret_borrow<py::dict>(data)) {
+    py::dict row;
+    row["contract"] = contract;
+    for (auto [field, value] : py::reinterpret_borrow<py::dict>(entry)) row[field] = value;
+    rows.append(row);
+  }
+  if (!rows.empty()) return table_of(rows);
+  py::list columns;
+  columns.append("contract");
+  for (const char* name : kSummaryEntries) columns.append(name);
+  return module_attr("pd").attr("DataFrame")("columns"_a = columns);
+}
+
 // The fund figures are one record of scalars, which pd.DataFrame(data)
 // refuses ("must pass an index"): their table is that one row.
 py::object one_row_table(py::handle data) {

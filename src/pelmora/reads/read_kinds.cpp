@@ -7,7 +7,7 @@ namespace pelmora::reads {
 const ReadKind kPositionRead{
     /*live_option=*/"position",
     /*live_view=*/position_summary,
-    /*live_table=*/table_of,
+    /*live_table=*/summary_table,
     /*simulation_query=*/"select * from simulate.ctp_positionstatics where day >= '{start}' and day <= '{end}' and "
         "account_id = '{account}'  ",
     /*production_query=*/"select * from (select day,instrument_id,direction,open_price,average_price, "

@@ -1,6 +1,7 @@
 // Help texts of the signal upload, replication, read and delete. A member's signature line is made
 // where it is registered, from the same arguments (core/help_text.h).
 #pragma once
+#include "reads/help.h"
 
 namespace pelmora::docs {
 
@@ -70,11 +71,11 @@ start_date, end_date -- eight-character days, e.g. "20240923"
 clean                -- True (default): the current signal per day and contract;
                         False: every live row and every row replaced by a later upload
                         (deleted rows are never returned)
-
+)doc" PELMORA_DOC_AS_FRAME R"doc(
 Result: {"code": 0, "msg": "{kSuccess}", "data": [row, ...]}, each row a dict with trading_day,
 account_id, contract, position, direction, signal_date, create_time, trade_time, user_id;
 code 1 "{kInitFailed}"; code 2 "{kFieldsRejected}" when a date is not
-eight characters long. Tip: pd.DataFrame(result["data"]).
+eight characters long. Tip: as_frame=True for a DataFrame.
 )doc";
 
 }  // namespace pelmora::docs
