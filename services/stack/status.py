@@ -87,6 +87,11 @@ def report() -> list[Report]:
 def missing_demo_data() -> list[str]:
     """The stores that answer but hold none of the demo desk (e.g. a cache that was stopped
     before it could keep a snapshot), one line each; empty when every store has data."""
+    return [f"{name} ({why})" for name, why in stores_without_data().items()]
+
+
+def stores_without_data() -> dict[str, str]:
+    """Component name -> why, for each store that answers but holds none of the demo desk."""
     def clickhouse_rows() -> int:
         client = clients.clickhouse()
         try:
@@ -115,7 +120,7 @@ def missing_demo_data() -> list[str]:
     for name, entries in data.redis.items():
         if entries:
             probes[f"redis-{name}"] = ("keys", lambda n=name: redis_keys(n))
-    missing = []
+    missing = {}
     for c in components():
         if c.name not in probes or not procs.port_open(c.host, c.port):
             continue
@@ -123,8 +128,8 @@ def missing_demo_data() -> list[str]:
         try:
             n = count()
         except Exception as ex:  # a dropped database or table is missing data too
-            missing.append(f"{c.name} ({type(ex).__name__}: {str(ex).splitlines()[0][:100]})")
+            missing[c.name] = f"{type(ex).__name__}: {str(ex).splitlines()[0][:100]}"
             continue
         if n == 0:
-            missing.append(f"{c.name} (0 {what})")
+            missing[c.name] = f"0 {what}"
     return missing
