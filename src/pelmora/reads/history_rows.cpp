@@ -27,11 +27,6 @@ records::ValueEdit equity_edit(const std::string& column) {
   return [fmt](py::handle millis) -> py::object { return local_time_text(millis / py::int_(1000), fmt); };
 }
 
-py::object empty_table(py::handle names) {
-  using namespace pybind11::literals;
-  return module_attr("pd").attr("DataFrame")("columns"_a = names);
-}
-
 // A result without rows comes without a Native block, so without its column
 // names; the same statement in JSON carries them in its "meta" (one more
 // query, only then). A client without raw_query has no way to them.

@@ -10,7 +10,6 @@ namespace pelmora::reads {
 
 namespace {
 
-
 constexpr std::array<const char*, 10> kSummaryEntries = {
     "today",         "yesterday",           "today_long",           "yesterday_long",
     "today_short",   "yesterday_short",     "position_profit_long", "position_profit_short",
@@ -88,10 +87,15 @@ py::dict fund_figures(py::handle self, py::handle data) {
 // pd.DataFrame(data): rows of records, or the columns of a mapping.
 py::object table_of(py::handle data) { return module_attr("pd").attr("DataFrame")(data); }
 
+// A table without rows with these columns, dtypes as pandas gives empty ones.
+py::object empty_table(py::handle names) {
+  using namespace pybind11::literals;
+  return module_attr("pd").attr("DataFrame")("columns"_a = names);
+}
+
 // The summary's mapping of contract to fields as one row per contract: the
 // contract, then its fields in the summary's order (no contracts: those columns).
 py::object summary_table(py::handle data) {
-  using namespace pybind11::literals;
   py::list rows;
   for (auto [contract, entry] : py::reinterpret_borrow<py::dict>(data)) {
     py::dict row;
@@ -103,7 +107,7 @@ py::object summary_table(py::handle data) {
   py::list columns;
   columns.append("contract");
   for (const char* name : kSummaryEntries) columns.append(name);
-  return module_attr("pd").attr("DataFrame")("columns"_a = columns);
+  return empty_table(columns);
 }
 
 // The fund figures are one record of scalars, which pd.DataFrame(data)
