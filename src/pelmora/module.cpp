@@ -93,7 +93,7 @@ void define_my_class(py::module_& m) {
   namespace docs = pelmora::docs;
   py::options options;
   options.disable_function_signatures();
-  py::class_<TimeoutRunner> cls(m, "MyClass", py::dynamic_attr(), docs::kDocMyClass);
+  py::class_<TimeoutRunner> cls(m, "MyClass", py::dynamic_attr(), pelmora::with_messages(docs::kDocMyClass).c_str());
   cls.def(py::init<>(), pelmora::help_text("__init__", true, docs::kDocMyClassInit).c_str());
   method(cls, "my_task", &account::my_task, docs::kDocMyTask);
   method(cls, "run_with_timeout", &account::run_with_timeout, docs::kDocRunWithTimeout);

@@ -21,8 +21,9 @@ def shape(name):
 
 
 def docs():
-    texts = [P.__doc__, Pelmora.__doc__]
-    texts += [getattr(Pelmora, n).__doc__ for n in dir(Pelmora) if not n.startswith("_")]
+    texts = [P.__doc__]
+    for cls in (Pelmora, P.MyClass):
+        texts += [cls.__doc__] + [getattr(cls, n).__doc__ for n in dir(cls) if not n.startswith("_")]
     return "\n".join(texts)
 
 
@@ -109,3 +110,13 @@ def test_live_failures_answer_the_messages_the_reads_show(account, fake_stores, 
     for read in ("fun_read_position", "fun_read_order", "fun_read_deal", "fun_read_equity"):
         assert getattr(account, read)() == {"code": 1, "msg": MESSAGES[name]}
         assert MESSAGES[name] in getattr(Pelmora, read).__doc__
+
+
+@pytest.mark.parametrize("key, printed", [(KEY, "kLoginOk"), ("wrong", "kLoginRefused")])
+def test_the_login_prints_the_lines_its_help_shows(fake_stores, capsys, key, printed):
+    fake_stores.register(ACCOUNT, KEY)
+    Pelmora(ACCOUNT, key, USER)
+    out = capsys.readouterr().out.splitlines()
+    assert out == [str({"code": 0, "msg": MESSAGES["kConnected"]}), MESSAGES[printed]]
+    assert MESSAGES[printed] in Pelmora.fun_login.__doc__
+    assert MESSAGES["kConnected"] in Pelmora.fun_clickhouse_connect.__doc__

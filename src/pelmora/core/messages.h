@@ -1,4 +1,4 @@
-// The texts the members answer in "msg", one list for the code that returns
+// The texts the members answer in "msg" (or print), one list for the code that returns
 // them and for the help texts that show them ({kName} in a help text, filled
 // where the member is registered). A <name> in a text is the part the code
 // fills with filled(); the help shows it as it stands.
@@ -50,6 +50,14 @@ namespace py = pybind11;
   X(kSplitNotSelectable, "mode <mode> 不在可选项目中")                                                    \
   X(kSplitSet, "success. start_time: <time>, effective_hour: <hours>, split_mode: <mode> ")               \
   X(kSplitBadMode, "mode枚举值需要在 ['current', 'available', 'default']之中 ")                           \
+  /* account: printed by the connection, the login and the timeout runner */                           \
+  X(kConnected, "connect to database")                                                                    \
+  X(kLoginOk, "----------连接数据库成功, 可进行查询， 当前版本更新于20250829----------")                  \
+  X(kLoginRefused, "-----------连接成功但是入参有误------------")                                         \
+  X(kCachePingFailed, "Redis 连接失败：ping 无响应")                                                      \
+  X(kTaskDone, "执行完成")                                                                                \
+  X(kTaskTimedOut, "任务超时！")                                                                          \
+  X(kTaskFailed, "任务出错：")                                                                            \
   /* research; lists two of the three kinds: traders know the message as it is */                        \
   X(kFactorArguments, "typ 枚举值 {'value'，'weight'}; start_date, end_date -- '20240904' ")
 
