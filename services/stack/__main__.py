@@ -26,12 +26,17 @@ def _up(args) -> int:
             print(f"demo data missing in: {', '.join(missing)}")
             print("load it with: python -m services.stack reload (recreates the schema and the demo desk)")
     else:
-        # A store that holds data keeps it: only empty ones get the demo desk.
-        empty = status.stores_without_data()
+        # A store that holds data keeps it: only empty ones get the demo desk. One that holds
+        # other data but not the desk's is named, not filled (that would mix the two).
+        empty = status.empty_stores()
         if empty:
             load.load_into(empty)
             print(f"demo data loaded into the empty stores: {', '.join(empty)}")
-        else:
+        kept_without = status.missing_demo_data()
+        if kept_without:
+            print(f"kept as they are, without the demo data: {', '.join(kept_without)}")
+            print("load it with: python -m services.stack reload (recreates the schema and the demo desk)")
+        elif not empty:
             print("every store kept its data (python -m services.stack reload puts the demo desk back)")
     print(f"stack ready in {time.monotonic() - started:.1f} s")
     return 0

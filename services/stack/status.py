@@ -90,6 +90,42 @@ def missing_demo_data() -> list[str]:
     return [f"{name} ({why})" for name, why in stores_without_data().items()]
 
 
+def empty_stores() -> dict[str, str]:
+    """The stores without the demo desk that hold nothing else either (every table of the
+    desk missing or without rows, a cache without keys): the ones `up` may fill."""
+    return {name: why for name, why in stores_without_data().items() if _holds_nothing(name)}
+
+
+def _holds_nothing(name: str) -> bool:
+    def rows(count, tables) -> int:
+        total = 0
+        for table in tables:
+            try:
+                total += int(count(table))
+            except Exception:  # a missing database or table holds nothing
+                continue
+        return total
+
+    data = demo.build()
+    if name == "clickhouse":
+        client = clients.clickhouse()
+        try:
+            return rows(lambda t: client.command(f"SELECT count() FROM {t}"), data.clickhouse) == 0
+        finally:
+            client.close()
+    if name == "mariadb":
+        conn = clients.mysql()
+        try:
+            def count(table):
+                with conn.cursor() as cur:
+                    cur.execute(f"SELECT count(*) FROM `{table}`")
+                    return cur.fetchone()[0]
+            return rows(count, data.mysql) == 0
+        finally:
+            conn.close()
+    return True  # a cache without keys
+
+
 def stores_without_data() -> dict[str, str]:
     """Component name -> why, for each store that answers but holds none of the demo desk."""
     def clickhouse_rows() -> int:
