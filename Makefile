@@ -3,7 +3,7 @@
 PYTHON ?= $(if $(VIRTUAL_ENV),$(VIRTUAL_ENV)/bin/python,python3)
 export PYTHON
 
-.PHONY: demo test compat deps install stack-up stack-down stack-status bench fuzz sanitized
+.PHONY: demo test compat deps install stack-up stack-reload stack-down stack-status bench fuzz sanitized
 
 # Debian packages and Python packages the build, the stack and the tests need.
 deps:
@@ -25,8 +25,13 @@ test: install
 compat: deps
 	bash scripts/compat.sh
 
+# Reuses a running stack and keeps every store's data; the demo desk goes only into empty stores.
 stack-up: deps
 	$(PYTHON) -m services.stack up
+
+# The same, then the schema and the demo desk recreated in every store.
+stack-reload: deps
+	$(PYTHON) -m services.stack up --reload
 
 stack-down:
 	$(PYTHON) -m services.stack down

@@ -53,7 +53,7 @@ def main():
     research = clients.clickhouse(ep.RESEARCH_USER, ep.RESEARCH_PASSWORD)
     try:
         fill(ch, args.factors)
-        statement = P._statement("factor_value", start_date=START, end_date=END)
+        statement = P._testing._statement("factor_value", start_date=START, end_date=END)
         got = Pelmora.factors_value("value", START, END)
         assert got["code"] == 0, got.get("msg")
         reference = research.query_df(statement)

@@ -38,9 +38,9 @@ def main():
     args = parser.parse_args()
     namespace = vars(Pelmora)
     readers = [
-        ("native reader", Pelmora._read_python_literal, False),
+        ("native reader", Pelmora._testing._read_python_literal, False),
         ("eval", lambda t: eval(t, namespace), False),
-        ("native reader", Pelmora._read_python_literal, True),
+        ("native reader", Pelmora._testing._read_python_literal, True),
         ("ast.literal_eval", ast.literal_eval, True),
     ]
     print(f"{'records':>8} {'times':>9} {'chars':>10} {'reader':>17} {'best ms':>9} {'median ms':>10} {'ns/char':>8}")

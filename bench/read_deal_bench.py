@@ -95,7 +95,7 @@ def pipeline(client, sql):
 
 def query_path(client, sql):
     found = client.query(sql)
-    return P._history_records(found.result_set, found.column_names, TEXT_COLUMNS)
+    return P._testing._history_records(found.result_set, found.column_names, TEXT_COLUMNS)
 
 
 @contextlib.contextmanager
@@ -135,11 +135,11 @@ def main():
         sql = deal_statement()
         client = account.client
         raw = client.raw_query(sql, fmt="Native")
-        assert P._native_records(raw, TEXT_COLUMNS) == got["data"] == query_path(client, sql)
+        assert P._testing._native_records(raw, TEXT_COLUMNS) == got["data"] == query_path(client, sql)
         figures = measured(f"fun_read_deal over {args.rows} rows x 15 columns", args.runs, {
             "whole read (fun_read_deal)": lambda: account.fun_read_deal(start, end),
             "  fetch (raw_query, Native)": lambda: client.raw_query(sql, fmt="Native"),
-            "  decode (Native -> records)": lambda: P._native_records(raw, TEXT_COLUMNS),
+            "  decode (Native -> records)": lambda: P._testing._native_records(raw, TEXT_COLUMNS),
             "query path (query, result_set, records)": lambda: query_path(client, sql),
             "described pipeline (pandas, to_json, loads)": lambda: pipeline(client, sql),
         }, "whole read (fun_read_deal)")

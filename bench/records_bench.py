@@ -57,7 +57,7 @@ def pandas_pipeline(rows, columns, text_columns):
 
 
 def native(rows, columns, text_columns):
-    return Pelmora._history_records(rows, columns, text_columns)
+    return Pelmora._testing._history_records(rows, columns, text_columns)
 
 
 def floor(rows, columns, text_columns):

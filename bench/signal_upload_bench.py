@@ -152,7 +152,7 @@ def main():
             ch.command(f"ALTER TABLE factors.t_order_dtl DELETE WHERE trading_day = '{ALT_DAY}'")
             started = time.perf_counter()
             for r in stored:
-                ch.command(P._insert_text(P._statement("signal_insert"), row_at.column_names,
+                ch.command(P._testing._insert_text(P._testing._statement("signal_insert"), row_at.column_names,
                                           [[ALT_DAY] + r[1:]], ");"))
             per_row.append(time.perf_counter() - started)
         again = ch.query(f"select {COLUMNS} from factors.t_order_dtl where trading_day = '{ALT_DAY}' "

@@ -53,7 +53,7 @@ def main():
             mine = stored(ch, ACCOUNT)
             started_alt = time.perf_counter()
             for r in mine:
-                ch.command(P._insert_text(P._statement("twap_insert_opening"), COLUMNS.split(", "),
+                ch.command(P._testing._insert_text(P._testing._statement("twap_insert_opening"), COLUMNS.split(", "),
                                           [list(r[:4]) + [ALT_ACCOUNT, r[4]]], ");"))
             ended_alt = time.perf_counter()
             assert stored(ch, ALT_ACCOUNT) == mine and len(mine) == args.rows

@@ -7,9 +7,8 @@
 option(PELMORA_UNITY_BUILD "Compile the sources of each folder as one unit" ON)
 option(PELMORA_PCH "Precompile pybind11 and the common standard headers" ON)
 
-# Groups the target's sources by folder; a file listed in PELMORA_UNITY_ALONE (paths
-# relative to the target's source dir) is compiled on its own, for a file-scope name that
-# collides with another file of its folder.
+# Groups the target's sources by folder. The files of a folder share one unit, so their
+# file-scope names must differ (each names its template registry for what it registers).
 function(pelmora_unity_by_folder target)
   if(NOT PELMORA_UNITY_BUILD)
     return()
@@ -22,10 +21,6 @@ function(pelmora_unity_by_folder target)
     endif()
     get_filename_component(_abs "${_src}" ABSOLUTE BASE_DIR "${_dir}")
     file(RELATIVE_PATH _rel "${_dir}" "${_abs}")
-    if(_rel IN_LIST PELMORA_UNITY_ALONE)
-      set_source_files_properties("${_abs}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      continue()
-    endif()
     get_filename_component(_folder "${_rel}" DIRECTORY)
     if(_folder STREQUAL "")
       set(_folder "top")

@@ -17,14 +17,27 @@ def _up(args) -> int:
         return 1
     for st in states:
         print(st.line())
-    if not args.no_data:
+    if args.reload:
         load.load_all()
-        print("demo data loaded (schema recreated, tables and caches reset)")
-    else:
+        print("demo data reloaded (schema recreated, tables and caches reset)")
+    elif args.no_data:
         missing = status.missing_demo_data()
         if missing:
             print(f"demo data missing in: {', '.join(missing)}")
             print("load it with: python -m services.stack reload (recreates the schema and the demo desk)")
+    else:
+        # A store that holds data keeps it: only empty ones get the demo desk. One that holds
+        # other data but not the desk's is named, not filled (that would mix the two).
+        empty = status.empty_stores()
+        if empty:
+            load.load_into(empty)
+            print(f"demo data loaded into the empty stores: {', '.join(empty)}")
+        kept_without = status.missing_demo_data()
+        if kept_without:
+            print(f"kept as they are, without the demo data: {', '.join(kept_without)}")
+            print("load it with: python -m services.stack reload (recreates the schema and the demo desk)")
+        elif not empty:
+            print("every store kept its data (python -m services.stack reload puts the demo desk back)")
     print(f"stack ready in {time.monotonic() - started:.1f} s")
     return 0
 
@@ -52,8 +65,10 @@ def _reload(_args) -> int:
 def main(argv: list[str] | None = None) -> int:
     parser = argparse.ArgumentParser(prog="python -m services.stack", description="The desk's local services")
     sub = parser.add_subparsers(dest="command", required=True)
-    up = sub.add_parser("up", help="start (or reuse) every service, then load schema and demo data")
-    up.add_argument("--no-data", action="store_true", help="leave the stores' data as it is")
+    up = sub.add_parser("up", help="start (or reuse) every service; load schema and demo data into empty stores")
+    data = up.add_mutually_exclusive_group()
+    data.add_argument("--no-data", action="store_true", help="load nothing, name the stores without demo data")
+    data.add_argument("--reload", action="store_true", help="reset schema and demo data in every store")
     up.set_defaults(func=_up)
     sub.add_parser("down", help="stop the services this stack started").set_defaults(func=_down)
     sub.add_parser("status", help="show what each service answers").set_defaults(func=_status)

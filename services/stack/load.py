@@ -109,16 +109,16 @@ def redis_cache(name: str) -> None:
 def reload(clickhouse: Iterable[str] | None = (), mysql: Iterable[str] | None = (),
            caches: Iterable[str] = (), schema: bool = False) -> None:
     """Puts the demo data back into the named ClickHouse tables, MySQL tables and Redis
-    caches (None: all of that store); with `schema`, both stores' schemas are recreated
-    first. A store is connected to only when something of it is named."""
-    if schema or clickhouse is None or clickhouse:
+    caches (None: all of that store); with `schema`, the schema of each store named whole
+    (None) is recreated first. A store is connected to only when something of it is named."""
+    if clickhouse is None or clickhouse:
         with contextlib.closing(clients.clickhouse()) as ch:
-            if schema:
+            if schema and clickhouse is None:
                 clickhouse_schema(ch)
             clickhouse_tables(ch, clickhouse)
-    if schema or mysql is None or mysql:
+    if mysql is None or mysql:
         with contextlib.closing(clients.mysql()) as conn:
-            if schema:
+            if schema and mysql is None:
                 mysql_schema(conn)
             mysql_tables(conn, mysql)
     for name in caches:
@@ -128,3 +128,11 @@ def reload(clickhouse: Iterable[str] | None = (), mysql: Iterable[str] | None = 
 def load_all(include_redis: bool = True) -> None:
     """Schema and demo data everywhere: a second run resets whatever tests changed."""
     reload(None, None, demo.build().redis if include_redis else (), schema=True)
+
+
+def load_into(stores: Iterable[str]) -> None:
+    """Schema and demo data for the named components only ("clickhouse", "mariadb",
+    "redis-<cache>"), e.g. the stores that came up empty; the others are not touched."""
+    stores = set(stores)
+    caches = [name for name in demo.build().redis if f"redis-{name}" in stores]
+    reload(None if "clickhouse" in stores else (), None if "mariadb" in stores else (), caches, schema=True)

@@ -87,6 +87,47 @@ def report() -> list[Report]:
 def missing_demo_data() -> list[str]:
     """The stores that answer but hold none of the demo desk (e.g. a cache that was stopped
     before it could keep a snapshot), one line each; empty when every store has data."""
+    return [f"{name} ({why})" for name, why in stores_without_data().items()]
+
+
+def empty_stores() -> dict[str, str]:
+    """The stores without the demo desk that hold nothing else either (every table of the
+    desk missing or without rows, a cache without keys): the ones `up` may fill."""
+    return {name: why for name, why in stores_without_data().items() if _holds_nothing(name)}
+
+
+def _holds_nothing(name: str) -> bool:
+    def rows(count, tables) -> int:
+        total = 0
+        for table in tables:
+            try:
+                total += int(count(table))
+            except Exception:  # a missing database or table holds nothing
+                continue
+        return total
+
+    data = demo.build()
+    if name == "clickhouse":
+        client = clients.clickhouse()
+        try:
+            return rows(lambda t: client.command(f"SELECT count() FROM {t}"), data.clickhouse) == 0
+        finally:
+            client.close()
+    if name == "mariadb":
+        conn = clients.mysql()
+        try:
+            def count(table):
+                with conn.cursor() as cur:
+                    cur.execute(f"SELECT count(*) FROM `{table}`")
+                    return cur.fetchone()[0]
+            return rows(count, data.mysql) == 0
+        finally:
+            conn.close()
+    return True  # a cache without keys
+
+
+def stores_without_data() -> dict[str, str]:
+    """Component name -> why, for each store that answers but holds none of the demo desk."""
     def clickhouse_rows() -> int:
         client = clients.clickhouse()
         try:
@@ -115,7 +156,7 @@ def missing_demo_data() -> list[str]:
     for name, entries in data.redis.items():
         if entries:
             probes[f"redis-{name}"] = ("keys", lambda n=name: redis_keys(n))
-    missing = []
+    missing = {}
     for c in components():
         if c.name not in probes or not procs.port_open(c.host, c.port):
             continue
@@ -123,8 +164,8 @@ def missing_demo_data() -> list[str]:
         try:
             n = count()
         except Exception as ex:  # a dropped database or table is missing data too
-            missing.append(f"{c.name} ({type(ex).__name__}: {str(ex).splitlines()[0][:100]})")
+            missing[c.name] = f"{type(ex).__name__}: {str(ex).splitlines()[0][:100]}"
             continue
         if n == 0:
-            missing.append(f"{c.name} (0 {what})")
+            missing[c.name] = f"0 {what}"
     return missing

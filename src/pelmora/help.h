@@ -15,7 +15,7 @@ post-trade profit breakdown.
 
     from pelmora.Pelmora import Pelmora
     acct = Pelmora("80050021", "k-80050021", "trader01")   # env="test" by default
-    acct.fun_read_deal("20240923", "20240927")              # {"code": 0, "msg": "success", "data": [...]}
+    acct.fun_read_deal("20240923", "20240927")              # {"code": 0, "msg": "{kSuccess}", "data": [...]}
 
 Almost every method answers a result dictionary: "code" first (0 success; 1 object not
 initialised, platform or store failure; 2 rejected argument or input), then "msg" and/or
@@ -37,7 +37,7 @@ the account register, and looks up a copy account. It prints one line for the co
 and one for the login.
 
 The object is usable when login + connect_tag == 0; otherwise nearly every method answers
-{"code": 1, "msg": "类初始化失败"} (class initialisation failed).
+{"code": 1, "msg": "{kInitFailed}"} (class initialisation failed).
 
 Attributes: env, login (0 / 4003), client, connect_tag (0 / 4003), account_id,
 acquire_key, user_id, redis_conn, update_times, update_df (last accepted signal upload),

@@ -93,7 +93,7 @@ void define_my_class(py::module_& m) {
   namespace docs = pelmora::docs;
   py::options options;
   options.disable_function_signatures();
-  py::class_<TimeoutRunner> cls(m, "MyClass", py::dynamic_attr(), docs::kDocMyClass);
+  py::class_<TimeoutRunner> cls(m, "MyClass", py::dynamic_attr(), pelmora::with_messages(docs::kDocMyClass).c_str());
   cls.def(py::init<>(), pelmora::help_text("__init__", true, docs::kDocMyClassInit).c_str());
   method(cls, "my_task", &account::my_task, docs::kDocMyTask);
   method(cls, "run_with_timeout", &account::run_with_timeout, docs::kDocRunWithTimeout);
@@ -110,7 +110,7 @@ void define_pelmora(py::module_& m) {
   namespace docs = pelmora::docs;
   py::options options;
   options.disable_function_signatures();
-  py::class_<Account> cls(m, "Pelmora", py::dynamic_attr(), docs::kDocPelmoraClass);
+  py::class_<Account> cls(m, "Pelmora", py::dynamic_attr(), pelmora::with_messages(docs::kDocPelmoraClass).c_str());
 
   // The holder is made by the plain initialiser; the real constructor then
   // sets the attributes through self, so subclasses and callers see ordinary
@@ -144,7 +144,7 @@ void define_pelmora(py::module_& m) {
   method(cls, "fun_delete_signal", &signals::fun_delete_signal, docs::kDocFunDeleteSignal, "trading_day"_a = "",
          "order_typ"_a = "", "trade_time"_a = "", "contract"_a = py::none());
   method(cls, "fun_read_signal", &signals::fun_read_signal, docs::kDocFunReadSignal, "start_date"_a, "end_date"_a,
-         "clean"_a = true);
+         "clean"_a = true, py::kw_only(), "as_frame"_a = false);
   method(cls, "fun_read_order", &reads::fun_read_order, docs::kDocFunReadOrder, "start_date"_a = "",
          "end_date"_a = "", py::kw_only(), "as_frame"_a = false);
   method(cls, "fun_read_deal", &reads::fun_read_deal, docs::kDocFunReadDeal, "start_date"_a = "", "end_date"_a = "",
@@ -176,11 +176,24 @@ void define_pelmora(py::module_& m) {
                 "start_date"_a = "", "end_date"_a = "");
 }
 
+// The helpers tests and benchmarks call, kept off the public module in its
+// private submodule `_testing`, importable by name as well.
+void define_testing(py::module_& m) {
+  py::module_ testing = m.def_submodule("_testing", "Helpers for the tests and benchmarks; not part of the API.");
+  pelmora::bind_records(testing);
+  pelmora::bind_statements(testing);
+  pelmora::bind_python_literal(testing);
+  pelmora::bind_guard(testing);
+  pelmora::bind_messages(testing);
+  pelmora::bind_write_lock(testing);
+  py::module_::import("sys").attr("modules")[testing.attr("__name__")] = testing;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(Pelmora, m) {
   pelmora::set_module(m);
-  m.doc() = pelmora::docs::kDocPelmoraModule;
+  m.doc() = pelmora::with_messages(pelmora::docs::kDocPelmoraModule);
   m.attr("__version__") = PELMORA_VERSION;
   import_python_modules(m);
   import_snapshot_module(m);
@@ -189,9 +202,5 @@ PYBIND11_MODULE(Pelmora, m) {
   define_constants(m);
   define_my_class(m);
   define_pelmora(m);
-  pelmora::bind_records(m);
-  pelmora::bind_statements(m);
-  pelmora::bind_python_literal(m);
-  pelmora::bind_guard(m);
-  pelmora::bind_write_lock(m);
+  define_testing(m);
 }

@@ -6,6 +6,7 @@ the schema, data round trips, time zones, faults of a real store).
 """
 from __future__ import annotations
 
+import json
 import types
 from dataclasses import dataclass, field
 from typing import Any, Callable
@@ -38,7 +39,7 @@ class QueryResult:
 class FakeClickHouse:
     """Records every statement. A statement the library's templates do not make is refused; one
     they make is answered from a list of (needle -> rows | error), or holds no rows, as an empty
-    store would. Queries are answered as rows (`query`) or as Native bytes (`raw_query`)."""
+    store would. Queries are answered as rows (`query`) or as Native bytes or JSON (`raw_query`)."""
 
     protocol_version = 54337  # as a client of a current server: Native blocks carry their block info
 
@@ -67,9 +68,12 @@ class FakeClickHouse:
 
     def raw_query(self, text, fmt=None, settings=None):
         self.queries.append(text)
-        if fmt != "Native":
-            raise UnknownStatement(f"the stand-in store writes Native only, not {fmt!r}")
+        if fmt not in ("Native", "JSONCompact"):
+            raise UnknownStatement(f"the stand-in store writes Native and JSONCompact only, not {fmt!r}")
         found = self._answer(text)
+        if fmt == "JSONCompact":  # a server's names and types in "meta", even without rows
+            meta = [{"name": c, "type": t} for c, t in zip(found.columns, found.types or ["String"] * len(found.columns))]
+            return json.dumps({"meta": meta, "data": found.rows, "rows": len(found.rows)}, default=str).encode()
         self.native.append(text)
         revision = (settings or {}).get("client_protocol_version", 0)
         return native_result(found.columns, found.rows, found.types, block_info=revision >= BLOCK_INFO_REVISION)

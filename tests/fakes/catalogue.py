@@ -29,8 +29,8 @@ def _pattern(template: str) -> str:
 def _templates() -> tuple[tuple[str, re.Pattern, bool], ...]:
     """(name, pattern, opens): a template that ends in "(" opens a list the caller writes on."""
     out = []
-    for name in P._statement_names():
-        text = P._statement(name)
+    for name in P._testing._statement_names():
+        text = P._testing._statement(name)
         out.append((name, re.compile(_pattern(text), re.S), text.rstrip().endswith("(")))
     return tuple(out)
 

@@ -66,7 +66,7 @@ def test_construction_answers_or_raises(fake_stores, account_id, key, user, env)
     fake_stores.register(ACCOUNT, KEY)
     got = outcome(lambda: Pelmora(account_id, key, user, env))
     assert isinstance(got, (Pelmora, Exception))
-    login = structure(P._statement("login", now="n", account="a", key="k"))
+    login = structure(P._testing._statement("login", now="n", account="a", key="k"))
     for query in fake_stores.clickhouse.queries:
         if "acquire_info_key" in query:
             assert structure(query) == login

@@ -23,7 +23,7 @@ pytestmark = pytest.mark.usefixtures("stack")
 
 def add_register_row(ch, account, key, begin, end):
     """A register row; the values are escaped as the library escapes its own."""
-    ch.command(P._fill(
+    ch.command(P._testing._fill(
         "INSERT INTO factors.t_account_info (account_id, acquire_info_key, zip_begindate, zip_enddate) "
         "VALUES ('{account}', '{key}', '{begin}', '{end}')", account=account, key=key, begin=str(begin), end=str(end)))
 
@@ -226,21 +226,16 @@ def test_mysql_query_rows_empty_and_error():
         Pelmora.mysql_248("do 1")  # no result description
 
 
-def test_mysql_query_leaves_no_connection_open():
-    import pymysql
-    admin = pymysql.connect(host="127.0.0.1", port=3306, user="pelmora", password="quorvanix_5736#",
-                            database="trade")
-    try:
-        def sessions():
-            with admin.cursor() as c:
-                c.execute("select count(*) from information_schema.processlist where user = 'pelmora'")
-                return c.fetchone()[0]
-        before = sessions()
-        for _ in range(5):
-            Pelmora.mysql_248("select 1")
-        with pytest.raises(Exception):
-            Pelmora.mysql_248("select * from no_such_table")
-        time.sleep(0.2)
-        assert sessions() == before
-    finally:
-        admin.close()
+def test_mysql_query_leaves_no_connection_open(mysql_conn):
+    # the stack's own MariaDB, at the addresses of endpoints.env
+    def sessions():
+        with mysql_conn.cursor() as c:
+            c.execute("select count(*) from information_schema.processlist where user = 'pelmora'")
+            return c.fetchone()[0]
+    before = sessions()
+    for _ in range(5):
+        Pelmora.mysql_248("select 1")
+    with pytest.raises(Exception):
+        Pelmora.mysql_248("select * from no_such_table")
+    time.sleep(0.2)
+    assert sessions() == before

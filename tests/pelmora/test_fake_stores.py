@@ -158,7 +158,7 @@ def test_writes_go_out_as_the_library_statements(fake_stores, call, taught, sent
 
 def test_store_refuses_what_the_library_does_not_send(fake_stores):
     with pytest.raises(UnknownStatement):
-        fake_stores.clickhouse.query(P._statement("login", now="n", account="a", key="k") + " or 1 = 1")
+        fake_stores.clickhouse.query(P._testing._statement("login", now="n", account="a", key="k") + " or 1 = 1")
     with pytest.raises(UnknownStatement):
         fake_stores.clickhouse.command("DROP TABLE factors.t_order_dtl")
 

@@ -1,7 +1,7 @@
 """The guard answers a C++ failure with the error pybind11 itself raises for it."""
 import pytest
 
-from pelmora.Pelmora import _throw_for_test as throw
+from pelmora.Pelmora._testing import _throw_for_test as throw
 
 # kind thrown in C++ -> the Python error pybind11 gives for it
 TRANSLATIONS = [

@@ -26,6 +26,16 @@ def test_python_modules_and_snapshot_function_are_module_names():
     assert P.query_trader_all_info is Stravenor.query_trader_all_info
 
 
+def test_the_module_shows_its_surface_and_keeps_the_test_helpers_in_a_submodule():
+    surface = {"Pelmora", "MyClass", "query_trader_all_info", "CENTRAL_HOST", "PROD_REDIS_HOSTS",
+               "RISK_PLATFORM_HOST", "clickhouse_connect", "datetime", "pd", "json", "redis", "types",
+               "warnings", "pymysql", "os", "socket"}
+    assert {n for n in dir(P) if not n.startswith("__")} == surface | {"_testing"}
+    assert not [n for n in dir(Pelmora) if n.startswith("_") and not n.startswith(("__", "_pybind11"))]
+    import pelmora.Pelmora._testing as testing
+    assert testing is P._testing and "_throw_for_test" in dir(testing)
+
+
 def test_endpoint_constants_are_the_build_defaults_of_endpoints_env():
     from services import endpoints as ep
     assert P.CENTRAL_HOST == ep.CENTRAL_HOST

@@ -9,7 +9,7 @@ import pytest
 from hypothesis import given, settings, strategies as st
 
 import pelmora.Pelmora as P
-from pelmora.Pelmora import _read_python_literal as read
+from pelmora.Pelmora._testing import _read_python_literal as read
 
 
 def evaluated(text):

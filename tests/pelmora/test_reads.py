@@ -50,9 +50,7 @@ def test_live_position_summary_nets_per_contract(account, private_platform):
         "today": 1.0, "yesterday": -2.0, "today_long": 3.0, "yesterday_long": 2.0,
         "today_short": 2.0, "yesterday_short": 4.0, "position_profit_long": 1250.5,
         "position_profit_short": -400.0, "use_margin_long": 21190.0, "use_margin_short": 24000.0}
-    assert list(got["data"]["au2506"]) == [
-        "today", "yesterday", "today_long", "yesterday_long", "today_short", "yesterday_short",
-        "position_profit_long", "position_profit_short", "use_margin_long", "use_margin_short"]
+    assert list(got["data"]["au2506"]) == SUMMARY_FIELDS
     assert got["data"]["au2506"]["today_short"] == 0 and type(got["data"]["au2506"]["today_short"]) is int
 
 
@@ -161,7 +159,7 @@ def test_reads_need_a_usable_object(account):
 def insert(ch, table, columns, rows):
     """The rows as the library writes its own INSERTs (days as their texts)."""
     rows = [[str(v) if isinstance(v, datetime.date) else v for v in row] for row in rows]
-    ch.command(P._insert_text(f"INSERT INTO {table} (", columns, rows, ")"))
+    ch.command(P._testing._insert_text(f"INSERT INTO {table} (", columns, rows, ")"))
 
 
 DEAL_COLUMNS = ["day", "trading_day", "trading_time", "instrument_id", "entrust_direction", "price",
@@ -354,7 +352,7 @@ class Replaying:
         self.client, self.answers = client, {}
         self.create_query_context = client.create_query_context
         if native:
-            self.raw_query = lambda sql, fmt: self.answer("raw", sql, lambda: client.raw_query(sql, fmt=fmt))
+            self.raw_query = lambda sql, fmt: self.answer(fmt, sql, lambda: client.raw_query(sql, fmt=fmt))
 
     def answer(self, kind, sql, fetch):
         if (kind, sql) not in self.answers:
@@ -377,6 +375,26 @@ def assert_frame_of(plain, framed, table=pd.DataFrame):
     pd.testing.assert_frame_equal(framed["data"], table(plain["data"]))
 
 
+SUMMARY_FIELDS = ["today", "yesterday", "today_long", "yesterday_long", "today_short", "yesterday_short",
+                  "position_profit_long", "position_profit_short", "use_margin_long", "use_margin_short"]
+
+
+# The columns a read's statement names (for simulation deals, `select *`: the table's), which
+# a read without rows keeps in its table; no rows come without a Native block, so without them.
+EMPTY_COLUMNS = {
+    ("80050021", "fun_read_deal"): ["day", "trading_day", "trading_time", "instrument_id", "entrust_direction",
+                                    "price", "volume", "commission", "exchange_id", "product", "vendor",
+                                    "product_code", "entrust_serial_no", "account_id", "trade_id"],
+    ("80050021", "fun_read_order"): ["day", "trading_day", "trading_time", "instrument_id", "entrust_direction",
+                                     "price", "entrust_volume", "deal_volume", "exchange_id", "entrust_serial_no",
+                                     "entrust_status"],
+    ("80050021", "fun_read_equity"): ["account_id", "trading_day", "balance", "update_time"],
+    ("60010001", "fun_read_deal"): ["day", "trading_day", "account_id", "trading_time", "instrument_id",
+                                    "direction", "offset", "price", "volume", "commission", "trade_id", "order_id",
+                                    "exchange_id"],
+}
+
+
 @pytest.mark.parametrize("native", [True, False], ids=["native", "fallback"])
 @pytest.mark.parametrize("account_id, read, dates", [
     ("80050021", "fun_read_deal", ("20240901", "20240930")),
@@ -387,7 +405,9 @@ def assert_frame_of(plain, framed, table=pd.DataFrame):
     ("60010001", "fun_read_position", ("20240901", "20240930")),
     ("60010001", "fun_read_equity", ("20240901", "20240930")),
     ("80050021", "fun_read_deal", ("20200101", "20200131")),  # no rows
+    ("80050021", "fun_read_order", ("20200101", "20200131")),
     ("80050021", "fun_read_equity", ("20200101", "20200131")),
+    ("60010001", "fun_read_deal", ("20200101", "20200131")),
 ])
 def test_history_table_is_the_table_of_the_rows(account, ch_client, local_zone, native, account_id, read, dates):
     local_zone("America/New_York")  # the equity times are local texts
@@ -395,9 +415,15 @@ def test_history_table_is_the_table_of_the_rows(account, ch_client, local_zone, 
     account.client = Replaying(ch_client, native)
     plain, framed = both_forms(account, read, *dates)
     assert plain["code"] == 0 and isinstance(plain["data"], list)
-    assert_frame_of(plain, framed)
     if dates[0] != "20200101":
+        assert_frame_of(plain, framed)
         assert len(framed["data"]) > 0
+        return
+    # No rows: the read's columns, dtypes as pandas gives empty ones. A client without raw_query
+    # cannot be asked for them (the equity read names its own).
+    assert plain["data"] == []
+    columns = EMPTY_COLUMNS[account_id, read] if native or read == "fun_read_equity" else None
+    assert_frame_of(plain, framed, lambda rows: pd.DataFrame(rows, columns=columns))
 
 
 def test_table_of_rows_with_nulls_and_non_ascii(account, ch_client):
@@ -405,15 +431,15 @@ def test_table_of_rows_with_nulls_and_non_ascii(account, ch_client):
     sql = ("SELECT number AS n, if(number % 2, NULL, '螺纹钢') AS product, if(number = 1, NULL, number * 0.5) AS price, "
            "toDateTime64('2024-01-05 09:30:00.25', 3) + number AS at, toDate('2024-01-05') AS day FROM numbers(4)")
     for client in (ch_client, Replaying(ch_client, native=False)):
-        pd.testing.assert_frame_equal(P._query_frame(client, sql, ["day"]),
-                                      pd.DataFrame(P._query_records(ch_client, sql, ["day"])))
+        pd.testing.assert_frame_equal(P._testing._query_frame(client, sql, ["day"]),
+                                      pd.DataFrame(P._testing._query_records(ch_client, sql, ["day"])))
 
 
 @pytest.mark.parametrize("read, positions, trades, expected_rows", [
     ("fun_read_position", [{"contract": "rb2505", "direction": "Long", "today": 3, "yesterday": 2, "total": 5,
                             "profit": 12.5, "margin": 100.0},
                            {"contract": "au2506", "direction": "Short", "today": 1, "yesterday": 0, "total": 1,
-                            "profit": -8.0, "margin": 50.0}], [], 10),
+                            "profit": -8.0, "margin": 50.0}], [], 2),
     ("fun_read_position", [], [], 0),
     ("fun_read_deal", [], [{"contract": "rb2505", "direction": "买", "offset": "开仓", "price": 3521.0,
                             "volume": 2, "time": "09:01:02", "trade_id": "T1", "order_id": "O1"}], 1),
@@ -424,8 +450,11 @@ def test_live_table_is_the_table_of_the_answer(account, private_platform, read, 
     private_platform({"80050021": platform_account(positions=positions, trades=trades)})
     plain, framed = both_forms(account, read)
     assert plain["code"] == 0
-    # The fund figures are scalars, which pd.DataFrame refuses without an index: one row.
-    table = (lambda d: pd.DataFrame([d])) if read == "fun_read_equity" else pd.DataFrame
+    # The fund figures are scalars, which pd.DataFrame refuses without an index: one row. The
+    # position summary: one row per contract, the contract then its fields in the summary's order.
+    table = {"fun_read_equity": lambda d: pd.DataFrame([d]),
+             "fun_read_position": lambda d: pd.DataFrame([{"contract": c, **f} for c, f in d.items()],
+                                                         columns=["contract", *SUMMARY_FIELDS])}.get(read, pd.DataFrame)
     assert_frame_of(plain, framed, table)
     assert len(framed["data"]) == expected_rows
 

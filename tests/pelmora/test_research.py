@@ -75,7 +75,7 @@ def test_factor_tables_and_the_vesk_subset(demo_data, research_client, research_
         assert frame_rows(got["data"]) == rows
     assert set(vesk["data"]["factor"]) == set(desk.FACTORS_VESK)
     # Values and column types exactly as a table made from the rows (dates stay date objects).
-    reference = rows_frame(research_client.query(P._statement("factor_" + typ, start_date="20240904",
+    reference = rows_frame(research_client.query(P._testing._statement("factor_" + typ, start_date="20240904",
                                                               end_date="20240906")))
     assert every["data"].equals(reference) and every["data"].dtypes.equals(reference.dtypes)
     assert isinstance(every["data"]["date"].iloc[0], dt.date)
@@ -115,7 +115,7 @@ def test_factor_table_is_the_table_of_the_rows(monkeypatch, research_client, nat
     got = method(typ, start, end)
     assert got["code"] == 0 and asked == (["raw_query"] if native else ["query"])
     name = "factor_" + typ + ("_vesk" if method is Pelmora.factors_value_vesk else "")
-    described = rows_frame(research_client.query(P._statement(name, start_date=start, end_date=end)))
+    described = rows_frame(research_client.query(P._testing._statement(name, start_date=start, end_date=end)))
     pd.testing.assert_frame_equal(got["data"], described)
 
 
@@ -225,7 +225,7 @@ def test_query_goes_through_the_class_and_its_table_is_passed_through(monkeypatc
 
     got = account.post_trade_analysis("20240904", "20240906", typ="commodity")
     assert got["code"] == 0 and got["data"] is table
-    assert sent == [P._statement("post_trade_commodity", account=MAIN.account_id, start="2024-09-04",
+    assert sent == [P._testing._statement("post_trade_commodity", account=MAIN.account_id, start="2024-09-04",
                                  end="2024-09-06")]
     assert sent[0].count("trading_day >= '2024-09-04' AND trading_day <= '2024-09-06'") == 2
 

@@ -363,6 +363,21 @@ def test_read_range_on_demo_rows(account, demo_data):
     assert account.fun_read_signal("2024-1-1", "2024-1-2") == {"code": 0, "msg": "success", "data": []}
 
 
+@pytest.mark.parametrize("days", [("20240901", "20241231"), ("20200101", "20200131")], ids=["rows", "none"])
+@pytest.mark.parametrize("clean", [True, False])
+def test_read_as_a_table_is_the_table_of_the_rows(account, days, clean):
+    import pandas as pd
+    plain = account.fun_read_signal(*days, clean)
+    framed = account.fun_read_signal(*days, clean, as_frame=True)
+    assert {k: v for k, v in framed.items() if k != "data"} == {"code": 0, "msg": "success"}
+    # no rows: the columns the statement names, as the history reads keep them
+    expected = pd.DataFrame(plain["data"], columns=["trading_day", "account_id", "contract", "position", "direction",
+                                                    "signal_date", "create_time", "trade_time", "user_id"])
+    pd.testing.assert_frame_equal(framed["data"], expected)
+    assert (len(expected) > 0) == (days[0] == "20240901")
+    assert account.fun_read_signal("2024101", days[1], as_frame=True) == BAD_ARGS
+
+
 # --- replication --------------------------------------------------------------------------
 
 @pytest.mark.parametrize("use_redis", [False, True])

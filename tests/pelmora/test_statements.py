@@ -2,7 +2,7 @@
 import numpy as np
 import pytest
 
-from pelmora.Pelmora import _insert_text
+from pelmora.Pelmora._testing import _insert_text
 from tests.fuzz.strategies import structure
 
 TEXTS = ["plain", "o'brien", "back\\slash", "\\'", "螺纹钢 rb2505", "tab\tand\nline", "", "' or '1'='1"]
@@ -52,7 +52,7 @@ def test_every_template_fills_its_markers():
     quotes, numbers as literals; none is left unfilled."""
     import re
 
-    from pelmora.Pelmora import _statement, _statement_names
+    from pelmora.Pelmora._testing import _statement, _statement_names
     for name in _statement_names():
         text = _statement(name)  # markers without a value stay as they are
         values = {m: 2.5 if sharp else "v'" for sharp, m in re.findall(r"\{(#?)(\w+)\}", text)}
@@ -70,14 +70,14 @@ def test_every_template_fills_its_markers():
     ("x = {#a}", {"a": "3"}, "takes a number"),
 ])
 def test_fill_refuses_a_marker_of_the_wrong_kind(template, values, error):
-    from pelmora.Pelmora import _fill
+    from pelmora.Pelmora._testing import _fill
     with pytest.raises(RuntimeError, match=error):
         _fill(template, **values)
 
 
 @pytest.mark.parametrize("value, text", [(2, "2"), (1.5, "1.5"), (np.float64(24.0), "24.0")])
 def test_number_marker_takes_the_literal_form(value, text):
-    from pelmora.Pelmora import _fill
+    from pelmora.Pelmora._testing import _fill
     assert _fill("h = {#h}, m = '{m}'", h=value, m="o'k") == f"h = {text}, m = 'o\\'k'"
     with pytest.raises(TypeError):
         _fill("h = {#h}", h=[1])

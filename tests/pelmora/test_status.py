@@ -72,7 +72,7 @@ def test_each_new_version_is_one_insert_in_literal_form(account, ch_client, cloc
     clock(T1)
     account.fun_update_sts(0)
     read, close, *inserts = sent
-    assert read == P._statement("status_current", now=T1, account=MAIN.account_id, key=MAIN.acquire_key)
+    assert read == P._testing._statement("status_current", now=T1, account=MAIN.account_id, key=MAIN.acquire_key)
     assert close == (f" ALTER TABLE factors.t_account_info UPDATE zip_enddate = '{T1}' WHERE account_id = "
                      f"'{MAIN.account_id}' and zip_enddate = '2500-12-31 00:00:00' ")
     assert sorted(inserts) == [

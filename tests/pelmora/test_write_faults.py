@@ -466,9 +466,9 @@ def test_switch_goes_on_without_the_central_cache(outage, ch_client):
 def short_lock_term():
     """Account locks made during the test have a term of 2 s (renewed every third of it)
     instead of 60 s."""
-    before = _testing.set_write_lock_term(2)
+    before = _testing._set_write_lock_term(2)
     yield 2
-    _testing.set_write_lock_term(before)
+    _testing._set_write_lock_term(before)
 
 
 def test_lock_outlasts_a_store_stalled_past_its_term(short_lock_term, outage, ch_client):

@@ -42,7 +42,7 @@ def pandas_records(result_set, column_names, text_columns=()):
 
 
 def native_records(result_set, column_names, text_columns=()):
-    return Pelmora._history_records(result_set, column_names, text_columns)
+    return Pelmora._testing._history_records(result_set, column_names, text_columns)
 
 
 def assert_same(actual, expected, path="rows"):

@@ -124,7 +124,7 @@ class I(int):
         names.clear()
         return "x"
 names[1] = I(1)
-print(M._history_records([(1, 2, 3)], names))
+print(M._testing._history_records([(1, 2, 3)], names))
 """,
     "row": """
 rows = []
@@ -134,7 +134,7 @@ class Clears:
         rows.clear()
         return "cleared"
 rows.extend([[Clears(), 1, 2], [4, 5, 6]])
-print(M._history_records(rows, ["a", "b", "c"], ["a"]))
+print(M._testing._history_records(rows, ["a", "b", "c"], ["a"]))
 """,
 }
 SHRINKING_OUT = {

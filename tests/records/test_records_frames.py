@@ -38,10 +38,10 @@ def described(client, sql):
 
 
 def check_frames(client, sql, text_columns, native_expected):
-    expected = outcome(lambda: pd.DataFrame(P._query_records(client, sql, text_columns)))
-    same_outcome(outcome(lambda: P._query_frame(client, sql, text_columns)), expected)
-    same_outcome(outcome(lambda: P._query_frame(WithoutRaw(client), sql, text_columns)), expected)
-    values = outcome(lambda: P._values_frame(client, sql))
+    expected = outcome(lambda: pd.DataFrame(P._testing._query_records(client, sql, text_columns)))
+    same_outcome(outcome(lambda: P._testing._query_frame(client, sql, text_columns)), expected)
+    same_outcome(outcome(lambda: P._testing._query_frame(WithoutRaw(client), sql, text_columns)), expected)
+    values = outcome(lambda: P._testing._values_frame(client, sql))
     if not native_expected:
         assert values == ("rows", None), sql
         return
@@ -87,12 +87,12 @@ def test_texts_follow_the_string_options(ch_client, option, value):
     sql = "SELECT toString(number) AS s, if(number = 2, 'é', 'SHFE') AS e, number AS n FROM numbers(4)"
     with pd.option_context(option, value):
         check_frames(ch_client, sql, [], True)
-        assert P._query_frame(ch_client, sql).dtypes["s"] == pd.DataFrame({"s": ["x"]}).dtypes["s"]
+        assert P._testing._query_frame(ch_client, sql).dtypes["s"] == pd.DataFrame({"s": ["x"]}).dtypes["s"]
 
 
 def test_no_native_block_at_all(ch_client, table):
     """A real server answers a filter that kept no rows with no block: no names either."""
     empty = Answering(ch_client, b"")
     sql = f"SELECT * FROM {table} WHERE 0"
-    pd.testing.assert_frame_equal(P._query_frame(empty, sql), pd.DataFrame([]))
-    pd.testing.assert_frame_equal(P._values_frame(empty, sql), pd.DataFrame([], columns=[]))
+    pd.testing.assert_frame_equal(P._testing._query_frame(empty, sql), pd.DataFrame([]))
+    pd.testing.assert_frame_equal(P._testing._values_frame(empty, sql), pd.DataFrame([], columns=[]))

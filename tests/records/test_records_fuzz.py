@@ -53,9 +53,9 @@ def attempt(fn, *args):
 def decode(data, text_columns):
     """The records and both tables of the same bytes: when the records and the tables are made,
     the rows' table is the table of the records."""
-    rows = attempt(P._native_records, data, text_columns)
+    rows = attempt(P._testing._native_records, data, text_columns)
     assert rows is None or rows == "error" or isinstance(rows, list)
-    frames = attempt(P._native_frames, data, text_columns)
+    frames = attempt(P._testing._native_frames, data, text_columns)
     if frames == "error":
         return
     assert all(f is None or isinstance(f, pd.DataFrame) for f in frames)
@@ -64,7 +64,7 @@ def decode(data, text_columns):
 
 
 def test_seeds_decode():
-    rows = P._native_records(SEEDS[0], ["day", "dt"])
+    rows = P._testing._native_records(SEEDS[0], ["day", "dt"])
     assert [r["i"] for r in rows] == [-1, 0, 2**31 - 1]
     assert [r["s"] for r in rows] == ["abc", None, "中文"]
     assert [r["lc"] for r in rows] == ["x", None, "ff"]  # bytes that are no UTF-8: their hex
@@ -72,14 +72,14 @@ def test_seeds_decode():
     assert [r["d"] for r in rows] == ["123.45", "-0.01", "0.00"]
     assert [r["day"] for r in rows] == ["1970-01-01", "2024-01-05", "2149-06-06"]
     assert [r["t"] for r in rows] == [0, -1, 1704418200123]
-    assert P._native_records(SEEDS[1]) == [{"a": 2**64 - 1}, {"a": 5}, {"a": 7}]
-    assert P._native_records(SEEDS[2], ["missing"]) == []
+    assert P._testing._native_records(SEEDS[1]) == [{"a": 2**64 - 1}, {"a": 5}, {"a": 7}]
+    assert P._testing._native_records(SEEDS[2], ["missing"]) == []
     # The tables: uint64 beyond int64 stays unsigned; a header without rows keeps its names
     # for the result's table only.
-    rows_table, result_table = P._native_frames(SEEDS[1])
+    rows_table, result_table = P._testing._native_frames(SEEDS[1])
     for table in (rows_table, result_table):
         pd.testing.assert_frame_equal(table, pd.DataFrame({"a": np.array([2**64 - 1, 5, 7], dtype=np.uint64)}))
-    rows_table, result_table = P._native_frames(SEEDS[2])
+    rows_table, result_table = P._testing._native_frames(SEEDS[2])
     pd.testing.assert_frame_equal(rows_table, pd.DataFrame([]))
     pd.testing.assert_frame_equal(result_table, pd.DataFrame([], columns=["a"]))
 
@@ -121,4 +121,4 @@ def test_huge_counts_are_refused_without_allocating(claim):
                  varint(claim) + varint(1),
                  varint(1) + varint(1) + text(b"a") + text(b"LowCardinality(String)") + struct.pack("<QQQ", 1, 0x600, claim)):
         with pytest.raises(ValueError):
-            P._native_records(data)
+            P._testing._native_records(data)

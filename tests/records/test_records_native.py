@@ -124,7 +124,7 @@ def query_path(client, sql, text_columns):
     found = client.query(sql)
     if not found.result_set:
         return []
-    return P._history_records(found.result_set, found.column_names, text_columns)
+    return P._testing._history_records(found.result_set, found.column_names, text_columns)
 
 
 def pipeline(client, sql, text_columns):
@@ -137,9 +137,9 @@ def pipeline(client, sql, text_columns):
 def assert_three_agree(client, sql, text_columns=(), native_expected=True):
     text_columns = list(text_columns)
     if native_expected:
-        decoded = outcome(lambda: P._native_records(client.raw_query(sql, fmt="Native")))
+        decoded = outcome(lambda: P._testing._native_records(client.raw_query(sql, fmt="Native")))
         assert decoded[1] is not None, f"not decoded natively: {sql}"
-    native = outcome(lambda: P._query_records(client, sql, text_columns))
+    native = outcome(lambda: P._testing._query_records(client, sql, text_columns))
     today = outcome(lambda: query_path(client, sql, text_columns))
     # The reads answer repr(error): the same error, or the same rows.
     assert native[0] == today[0], (sql, native, today)
@@ -182,15 +182,15 @@ def test_generated_tables_agree(ch_client, table, rows):
 def test_no_rows_is_an_empty_list_on_both_paths(ch_client, table):
     fill(ch_client, table, [])
     sql = f"SELECT * FROM {table}"
-    assert P._query_records(ch_client, sql, ["missing"]) == []
-    assert P._query_records(WithoutRaw(ch_client), sql, ["missing"]) == []
+    assert P._testing._query_records(ch_client, sql, ["missing"]) == []
+    assert P._testing._query_records(WithoutRaw(ch_client), sql, ["missing"]) == []
 
 
 def test_blocks_are_joined(ch_client):
     sql = ("SELECT number, toString(number % 7) AS s, toLowCardinality(toString(number % 3)) AS lc "
            "FROM numbers(100000) SETTINGS max_block_size = 1000")
     raw = ch_client.raw_query(sql, fmt="Native")
-    rows = P._native_records(raw)
+    rows = P._testing._native_records(raw)
     assert len(rows) == 100000 and rows[-1] == {"number": 99999, "s": str(99999 % 7), "lc": str(99999 % 3)}
     assert_same(rows, query_path(ch_client, sql, []))
 
@@ -222,7 +222,7 @@ class Truncated:
 def test_clients_without_native_take_the_query_path(ch_client, table, wrap):
     fill(ch_client, table, edge_rows())
     sql = f"SELECT i64, f64, s, d, t, ns, lcn FROM {table}"
-    assert_same(P._query_records(wrap(ch_client), sql, ["d"]), P._query_records(ch_client, sql, ["d"]))
+    assert_same(P._testing._query_records(wrap(ch_client), sql, ["d"]), P._testing._query_records(ch_client, sql, ["d"]))
 
 
 @pytest.fixture

@@ -26,7 +26,7 @@ CLIENTS = [dict(), dict(tz_source="local"), dict(tz_source="server"), dict(tz_mo
 
 def query_path(client, text_columns):
     found = client.query(SQL)
-    return P._history_records(found.result_set, found.column_names, text_columns)
+    return P._testing._history_records(found.result_set, found.column_names, text_columns)
 
 
 for options in CLIENTS:
@@ -43,11 +43,11 @@ for options in CLIENTS:
             return _make(**kw)
         client.create_query_context = with_zone
     for text_columns in TEXT:
-        native = P._query_records(client, SQL, text_columns)
+        native = P._testing._query_records(client, SQL, text_columns)
         assert_same(native, query_path(client, text_columns))
-        pd.testing.assert_frame_equal(P._query_frame(client, SQL, text_columns), pd.DataFrame(native))
+        pd.testing.assert_frame_equal(P._testing._query_frame(client, SQL, text_columns), pd.DataFrame(native))
     found = client.query(SQL)
-    pd.testing.assert_frame_equal(P._values_frame(client, SQL),
+    pd.testing.assert_frame_equal(P._testing._values_frame(client, SQL),
                                   pd.DataFrame(found.result_set, columns=found.column_names))
     print(options, query_tz, native[0])
 print("agree")

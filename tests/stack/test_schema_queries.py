@@ -24,22 +24,22 @@ def now_text() -> str:
 
 
 def login_query(account_id: str, key: str, current: str) -> str:
-    return P._statement("login", now=current, account=account_id, key=key)
+    return P._testing._statement("login", now=current, account=account_id, key=key)
 
 
 def split_query(account_id: str, env_tag: str, mode: str | None = None) -> str:
     if mode is None:
-        return P._statement("split_account", account=account_id, env=env_tag)
-    return P._statement("split_template", account=account_id, env=env_tag, mode=mode)
+        return P._testing._statement("split_account", account=account_id, env=env_tag)
+    return P._testing._statement("split_template", account=account_id, env=env_tag, mode=mode)
 
 
 def equity_query(account_id: str, start: str, end: str) -> str:
-    return P._statement("equity_history", account=account_id, account8=account_id[:8], start=start, end=end)
+    return P._testing._statement("equity_history", account=account_id, account8=account_id[:8], start=start, end=end)
 
 
 def history_query(kind: str, account_id: str, start: str, end: str) -> str:
     side = "production" if account_id.startswith("8") else "simulation"
-    return P._statement(f"{kind}_history_{side}", account=account_id, start=start, end=end)
+    return P._testing._statement(f"{kind}_history_{side}", account=account_id, start=start, end=end)
 
 
 def position_query(account_id: str, start: str, end: str) -> str:
@@ -63,11 +63,11 @@ SIGNAL_COLUMNS = ["trading_day", "contract", "position", "direction", "signal_da
 
 
 def signal_insert(*rows: list) -> str:
-    return P._insert_text(P._statement("signal_insert"), SIGNAL_COLUMNS, rows, ");")
+    return P._testing._insert_text(P._testing._statement("signal_insert"), SIGNAL_COLUMNS, rows, ");")
 
 
 def signal_read(account_id: str, start: str, end: str, clean: bool) -> str:
-    return P._statement("signal_read_clean" if clean else "signal_read_history", start=start, end=end,
+    return P._testing._statement("signal_read_clean" if clean else "signal_read_history", start=start, end=end,
                         account=account_id)
 
 
@@ -121,7 +121,7 @@ def test_key_with_a_quote_stays_inside_its_literal(ch_client):
 
 @pytest.mark.parametrize("account_id, copies", [(MAIN, [(COPY,)]), (LONG_ID, []), (COPY, [])])
 def test_copy_account_lookup(ch_client, account_id, copies):
-    assert ch_client.query(P._statement("copy_account", account=account_id)).result_set == copies
+    assert ch_client.query(P._testing._statement("copy_account", account=account_id)).result_set == copies
 
 
 # -- split modes -----------------------------------------------------------------------
@@ -150,14 +150,14 @@ def test_split_mode_query_without_trading_row_or_environment_is_empty(ch_client,
 
 
 def test_selectable_modes_query(ch_client):
-    rows = ch_client.query(P._statement("split_available")).result_set
+    rows = ch_client.query(P._testing._statement("split_available")).result_set
     assert sorted(r[0] for r in rows) == [MODE_A, MODE_B]
     assert len(rows[0]) == 8
 
 
 @pytest.mark.parametrize("mode, n", [(MODE_A, 1), (MODE_B, 1), ("default", 0), (MAIN, 0), ("4321", 0)])
 def test_mode_check_query(ch_client, mode, n):
-    result = ch_client.query(P._statement("split_mode_check", mode=mode))
+    result = ch_client.query(P._testing._statement("split_mode_check", mode=mode))
     assert result.column_names == ("n",)
     assert result.result_set == [(n,)]
 
@@ -166,7 +166,7 @@ def test_mode_check_query(ch_client, mode, n):
 def test_change_log_insert(ch_client):
     ts = "2024-10-08 09:30:15"
     for mode, hours in ((MODE_A, 2), (MODE_B, 1.5), ("default", -1)):
-        ch_client.command(P._statement("split_change_log", account=COPY, mode=mode, ts=ts, hours=hours))
+        ch_client.command(P._testing._statement("split_change_log", account=COPY, mode=mode, ts=ts, hours=hours))
     rows = ch_client.query("SELECT split_mode, toString(ts), effective_hour FROM strategy.param_modify_log "
                            f"WHERE account_id = '{COPY}' ORDER BY effective_hour").result_set
     assert rows == [("default", ts, -1.0), (MODE_B, ts, 1.5), (MODE_A, ts, 2.0)]
@@ -200,7 +200,7 @@ def test_signal_upload_replace_and_delete_statements(ch_client):
              [day, "cu2411", 0, "S", 20241007, "call_auction", "N", 1, MAIN, "trader01", t1, t1, "clickhouse"]]
     ch_client.command(signal_insert(*first))
     # A new upload of the day replaces the live rows, then inserts its own.
-    ch_client.command(P._statement("signal_replace", time=t2, day=day, account=MAIN))
+    ch_client.command(P._testing._statement("signal_replace", time=t2, day=day, account=MAIN))
     second = [[day, "rb2501", 5.0, "L", "", "intraday_trading", "D", 0, MAIN, "trader01", t2, t2, "redis"],
               [day, "m2501", 2, "S", "", "before_close", "", 0, MAIN, "trader01", t2, t2, "redis"]]
     ch_client.command(signal_insert(*second))
@@ -212,11 +212,11 @@ def test_signal_upload_replace_and_delete_statements(ch_client):
                                f"= '{day}' AND delete_tag = 2 ORDER BY contract").result_set
     assert replaced == [("cu2411", t2, "20241007"), ("rb2501", t2, "")]
 
-    clause = P._statement("signal_delete_contracts") + str(["rb2501", "zz999"])[1:-1] + ")"
+    clause = P._testing._statement("signal_delete_contracts") + str(["rb2501", "zz999"])[1:-1] + ")"
     where = dict(day=day, trade_time="D", order_typ="intraday_trading", account=MAIN)
-    count = P._statement("signal_delete_count", **where) + clause + " "
+    count = P._testing._statement("signal_delete_count", **where) + clause + " "
     assert ch_client.query(count).result_set == [(1,)]
-    ch_client.command(P._statement("signal_delete", user="trader02", time=t3, **where) + clause)
+    ch_client.command(P._testing._statement("signal_delete", user="trader02", time=t3, **where) + clause)
     assert ch_client.query(count).result_set == [(0,)]
     assert [r[2] for r in ch_client.query(signal_read(MAIN, day, day, clean=True)).result_set] == ["m2501"]
     deleted = ch_client.query("SELECT contract, update_id, update_time FROM factors.t_order_dtl WHERE trading_day "
@@ -230,7 +230,7 @@ def test_copy_soft_delete_keeps_update_time(ch_client):
     before = ch_client.query("SELECT contract, update_time FROM factors.t_order_dtl WHERE trading_day = '" + day
                              + "' AND account_id = '" + COPY + "' AND delete_tag is null ORDER BY contract").result_set
     assert before
-    ch_client.command(P._statement("signal_replace_copy", day=day, account=COPY))
+    ch_client.command(P._testing._statement("signal_replace_copy", day=day, account=COPY))
     after = ch_client.query("SELECT contract, update_time FROM factors.t_order_dtl WHERE trading_day = '" + day
                             + "' AND account_id = '" + COPY + "' AND delete_tag = 2 AND update_time IN ("
                             + ", ".join(repr(r[1]) for r in before) + ") ORDER BY contract").result_set
@@ -246,7 +246,7 @@ def test_twap_insert_text(ch_client):
     quoted = [f'"{c}"' for c in columns]
     at = "2024-10-08 09:00:00"
     rows = (["AG", 1, 30, 5.5, COPY, at], ["RB", 0, 12.5, 3, COPY, at], ["CU", 1.0, 0, 0.0, COPY, at])
-    ch_client.command(P._insert_text(P._statement("twap_insert_opening"), quoted, rows, ");"))
+    ch_client.command(P._testing._insert_text(P._testing._statement("twap_insert_opening"), quoted, rows, ");"))
     rows = ch_client.query(f"SELECT commodity, if_twap, time_gap, volume, toString(update_time) FROM "
                            f"factors.TWAP_config WHERE account_id = '{COPY}' ORDER BY commodity").result_set
     assert rows == [("AG", 1, 30.0, 5.5, at), ("CU", 1, 0.0, 0.0, at), ("RB", 0, 12.5, 3.0, at)]
@@ -255,15 +255,15 @@ def test_twap_insert_text(ch_client):
 @pytest.mark.stack_reset("factors.t_account_info")
 def test_status_upload_statements_version_the_register(ch_client):
     now = "2031-03-04 05:06:07"
-    current = ch_client.query(P._statement("status_current", now=now, account=MAIN, key=desk.MAIN.acquire_key))
+    current = ch_client.query(P._testing._statement("status_current", now=now, account=MAIN, key=desk.MAIN.acquire_key))
     assert len(current.result_set) == 2  # the test and prod rows
-    ch_client.command(P._statement("status_close", now=now, account=MAIN))
+    ch_client.command(P._testing._statement("status_close", now=now, account=MAIN))
     for row in current.result_set:
         values = list(row)
         values[4] = "F"
         values += [now, "2500-12-31 00:00:00"]
         columns = list(current.column_names) + ["zip_begindate", "zip_enddate"]
-        ch_client.command(P._insert_text(P._statement("status_insert_opening"), columns, [values], "); "))
+        ch_client.command(P._testing._insert_text(P._testing._statement("status_insert_opening"), columns, [values], "); "))
     versions = ch_client.query("SELECT trade_flag, env, market_value FROM factors.t_account_info WHERE "
                                f"account_id = '{MAIN}' AND zip_begindate = '{now}' ORDER BY env").result_set
     # The new versions keep their environment.
@@ -276,7 +276,7 @@ def test_status_upload_statements_version_the_register(ch_client):
 
 
 def test_risk_config_query(ch_client):
-    rows = ch_client.query(P._statement("risk_min_open")).result_set
+    rows = ch_client.query(P._testing._statement("risk_min_open")).result_set
     mins = dict(rows)
     assert len(rows) == len(mins) == len(desk.CONTRACTS)
     assert mins["rb"] == 1  # the current version, not the closed one
@@ -285,7 +285,7 @@ def test_risk_config_query(ch_client):
 
 @pytest.mark.parametrize("account_id, value", [(MAIN, desk.MAIN.market_value), (IDLE, None)])
 def test_market_value_query(ch_client, account_id, value):
-    rows = ch_client.query(P._statement("market_value", account=account_id)).result_set
+    rows = ch_client.query(P._testing._statement("market_value", account=account_id)).result_set
     assert [r[1] for r in rows][:1] == ([value] if value is not None else [])
 
 
@@ -365,26 +365,26 @@ def test_equity_history_of_a_simulation_account(ch_client, demo_data):
 
 @pytest.mark.parametrize("typ, per_factor", [("value", len(desk.CONTRACTS)), ("weight", 1), ("net", 1)])
 def test_factor_queries_as_research_user(research_client, typ, per_factor):
-    every = research_client.query(P._statement("factor_" + typ, start_date="20240904", end_date="20240905"))
+    every = research_client.query(P._testing._statement("factor_" + typ, start_date="20240904", end_date="20240905"))
     assert len(every.result_set) == 2 * len(desk.FACTORS) * per_factor
-    vesk = research_client.query(P._statement("factor_" + typ + "_vesk", start_date="20240904",
+    vesk = research_client.query(P._testing._statement("factor_" + typ + "_vesk", start_date="20240904",
                                               end_date="20240905"))
     assert len(vesk.result_set) == 2 * len(desk.FACTORS_VESK) * per_factor
     assert set(vesk.result_set) < set(every.result_set)
-    empty = research_client.query(P._statement("factor_" + typ, start_date="20240905", end_date="20240904"))
+    empty = research_client.query(P._testing._statement("factor_" + typ, start_date="20240905", end_date="20240904"))
     assert empty.result_set == [] and empty.column_names == ()  # no block for no rows, as a server sends
 
 
 def test_factor_query_with_a_day_the_store_cannot_compare(research_client):
     with pytest.raises(DatabaseError):
-        research_client.query(P._statement("factor_value", start_date="abcdefgh", end_date="20240905"))
+        research_client.query(P._testing._statement("factor_value", start_date="abcdefgh", end_date="20240905"))
 
 
 # -- post-trade breakdown (MySQL) ---------------------------------------------------------
 
 
 def post_trade_query(account_id: str, start: str, end: str) -> str:
-    return P._statement("post_trade_commodity", account=account_id, start=start, end=end)
+    return P._testing._statement("post_trade_commodity", account=account_id, start=start, end=end)
 
 
 @pytest.mark.parametrize("account_id, product", [(MAIN, desk.MAIN.product_name),

@@ -137,6 +137,54 @@ def test_up_without_data_says_what_is_missing(stack, capsys, empty, named):
         assert "python -m services.stack reload" in out
 
 
+def _empty_mysql():
+    conn = clients.mysql()
+    with conn.cursor() as cur:
+        for table in ("daily_return", "daily_return_fz", "commodity_info", "t_assetacc_info"):
+            cur.execute(f"DELETE FROM {table}")
+    conn.commit()
+    conn.close()
+
+
+def _signal_rows(client) -> int:
+    return int(client.command("SELECT count() FROM factors.t_order_dtl WHERE account_id = 'kept-by-up'"))
+
+
+@pytest.mark.stack_reset("redis:central", "factors.t_account_info", "factors.t_order_dtl", "mysql:*")
+@pytest.mark.parametrize("empty, loaded", [
+    (None, None),
+    (_empty_central_cache, "redis-central"),
+    (_empty_mysql, "mariadb"),
+    (_empty_register, None),  # the store holds other rows: kept, and named
+], ids=["all-there", "cache", "mysql", "register"])
+def test_up_keeps_the_stores_data_and_fills_only_empty_ones(stack, capsys, ch_client, redis_client, mysql_conn,
+                                                            empty, loaded):
+    from services.stack.__main__ import main
+
+    ch_client.command("INSERT INTO factors.t_order_dtl (trading_day, account_id, contract) "
+                      "VALUES ('20991231', 'kept-by-up', 'rb2501')")
+    redis_client("central").set("kept-by-up", "1")
+    if empty is not None:
+        empty()
+    assert main(["up"]) == 0
+    out = capsys.readouterr().out
+    assert "reloaded" not in out and "recreated" not in out, out
+    if empty is _empty_register:
+        assert "kept as they are, without the demo data: clickhouse (0 register rows)\n" in out, out
+        assert status.stores_without_data() == {"clickhouse": "0 register rows"}
+    elif loaded is None:
+        assert "every store kept its data" in out, out
+    else:
+        assert f"demo data loaded into the empty stores: {loaded}\n" in out, out
+        assert status.stores_without_data() == {}
+    assert _signal_rows(ch_client) == 1
+    assert redis_client("central").get("kept-by-up") == (None if loaded == "redis-central" else "1")
+
+    assert main(["up", "--reload"]) == 0
+    assert "demo data reloaded" in capsys.readouterr().out
+    assert _signal_rows(ch_client) == 0 and redis_client("central").get("kept-by-up") is None
+
+
 def _free_port() -> int:
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))

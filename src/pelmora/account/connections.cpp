@@ -18,7 +18,7 @@ constexpr std::string_view kCopyAccountQuery =
     " select copy_account_id from factors.t_assetacc_match where account_id = '{account}' and "
     "is_valid = 1 ";
 
-const StatementTemplates kTemplates{{"login", kLoginQuery}, {"copy_account", kCopyAccountQuery}};
+const StatementTemplates kLoginTemplates{{"login", kLoginQuery}, {"copy_account", kCopyAccountQuery}};
 }  // namespace
 
 py::object fun_clickhouse_connect(py::object self) {
@@ -27,7 +27,7 @@ py::object fun_clickhouse_connect(py::object self) {
         py::object client = stores::open_clickhouse();
         self.attr("client") = client;
         self.attr("connect_tag") = 0;
-        py::print(result(0, "connect to database"));
+        py::print(result(0, kConnected));
       },
       [&](const py::str& msg) {
         self.attr("connect_tag") = kFailed;
@@ -45,15 +45,15 @@ py::object fun_login(py::object self) {
   py::object found = self.attr("client").attr("query")(q.str());
 
   if (!py::bool_(self.attr("redis_conn").attr("ping")())) {
-    py::print("Redis 连接失败：ping 无响应");
+    py::print(kCachePingFailed);
     return py::int_(0);
   }
   py::object count = found.attr("result_set")[py::int_(0)][py::int_(0)];
   if (count > py::int_(0)) {
-    py::print("----------连接数据库成功, 可进行查询， 当前版本更新于20250829----------");
+    py::print(kLoginOk);
   } else {
     self.attr("login") = kFailed;
-    py::print("-----------连接成功但是入参有误------------");
+    py::print(kLoginRefused);
   }
   return py::none();
 }

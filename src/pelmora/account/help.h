@@ -28,7 +28,7 @@ date range raises Python's OverflowError/ValueError/OSError. Static: call it on 
 inline constexpr const char* kDocFunClickhouseConnect = R"doc((Re)open the object's ClickHouse client.
 
 Sets client and connect_tag (0 on success, 4003 on failure) and prints
-{'code': 0, 'msg': 'connect to database'} or {'code': 4003, 'msg': <repr of the error>}.
+{'code': 0, 'msg': '{kConnected}'} or {'code': 4003, 'msg': <repr of the error>}.
 Returns None; never raises. The constructor calls it; call it again to recover an object
 whose store connection failed.
 )doc";
@@ -36,10 +36,10 @@ whose store connection failed.
 inline constexpr const char* kDocFunLogin = R"doc(Check the account and access key against the account register, and ping the cache.
 
 A register row counts when it is valid now (zip_begindate <= now < zip_enddate). Prints
-"----------连接数据库成功, 可进行查询 ...----------" when the account is valid, otherwise sets
-login to 4003 and prints "-----------连接成功但是入参有误------------".
+"{kLoginOk}" when the account is valid, otherwise sets
+login to 4003 and prints "{kLoginRefused}".
 Returns None, or 0 when the Redis ping answered false (then prints
-"Redis 连接失败：ping 无响应" and leaves login unchanged). Store and cache errors propagate.
+"{kCachePingFailed}" and leaves login unchanged). Store and cache errors propagate.
 )doc";
 
 inline constexpr const char* kDocFunCheckReplicate = R"doc(Look up the account's copy account in factors.t_assetacc_match.
@@ -69,20 +69,20 @@ a statement without a result set raises. Static.
 
 inline constexpr const char* kDocMyClass = R"doc(Runs one fixed ten-second task on a worker thread with a three-second limit.
 
-    MyClass().run_with_timeout()   # prints "任务超时！" after about ten seconds
+    MyClass().run_with_timeout()   # prints "{kTaskTimedOut}" after about ten seconds
 )doc";
 
 inline constexpr const char* kDocMyClassInit = R"doc(A runner without state: run_with_timeout() runs the ten-second task with a three-second limit.
 )doc";
 
-inline constexpr const char* kDocMyTask = R"doc(Sleep ten seconds, then return "执行完成" (execution finished).
+inline constexpr const char* kDocMyTask = R"doc(Sleep ten seconds, then return "{kTaskDone}" (execution finished).
 )doc";
 
 inline constexpr const char* kDocRunWithTimeout = R"doc(Run my_task on a worker thread and wait at most three seconds for it.
 
 Prints the task's result when it arrives in time; otherwise waits for the task to end and
-prints "任务超时！" (task timed out) -- about ten seconds after the call. Returns None; never
-raises (other errors are printed as ('任务出错：', <error>)).
+prints "{kTaskTimedOut}" (task timed out) -- about ten seconds after the call. Returns None; never
+raises (other errors are printed as ('{kTaskFailed}', <error>)).
 )doc";
 
 }  // namespace pelmora::docs

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "account/account.h"
+#include "core/messages.h"
 #include "core/python.h"
 
 namespace pelmora::account {
@@ -36,7 +37,7 @@ py::str my_task(py::object) {
     py::gil_scoped_release nogil;
     std::this_thread::sleep_for(kTaskSleep);
   }
-  return py::str("执行完成");
+  return py::str(kTaskDone.data(), kTaskDone.size());
 }
 
 py::object run_with_timeout(py::object self) {
@@ -88,16 +89,16 @@ py::object run_with_timeout(py::object self) {
     }
     if (interrupted) throw std::move(*interrupted);
     if (!in_time) {
-      py::print("任务超时！");
+      py::print(kTaskTimedOut);
     } else if (outcome->error) {
       if (!is_exception(*outcome->error)) throw std::move(*outcome->error);
-      py::print(py::make_tuple(py::str("任务出错："), outcome->error->value()));
+      py::print(py::make_tuple(py::str(kTaskFailed.data(), kTaskFailed.size()), outcome->error->value()));
     } else {
       py::print(outcome->value);
     }
   } catch (py::error_already_set& e) {
     if (!is_exception(e)) throw;
-    py::print(py::make_tuple(py::str("任务出错："), e.value()));
+    py::print(py::make_tuple(py::str(kTaskFailed.data(), kTaskFailed.size()), e.value()));
   }
   return py::none();
 }

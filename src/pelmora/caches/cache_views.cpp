@@ -16,7 +16,7 @@ constexpr std::string_view kMarketValueQuery =
     "SELECT account_id, market_value FROM factors.t_account_info WHERE toString(now64()) >= zip_begindate and "
     "toString(now64()) <= zip_enddate and trade_flag = 'T' and account_id = '{account}' ";
 
-const StatementTemplates kTemplates{{"market_value", kMarketValueQuery}};
+const StatementTemplates kCacheTemplates{{"market_value", kMarketValueQuery}};
 
 // The account's field of a cache hash written by another system; a missing
 // field fails with the lookup's KeyError.

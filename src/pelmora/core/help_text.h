@@ -3,13 +3,16 @@
 // text. The interpreter takes "name(self, /, arg=default)" followed by a "--"
 // line as the function's __text_signature__, so inspect.signature(), help()
 // and a notebook's completion show the real names and defaults; pybind11's own
-// signature lines are turned off where this is used.
+// signature lines are turned off where this is used. The text's {kName}
+// markers become the messages the code answers (core/messages.h).
 #pragma once
 #include <pybind11/pybind11.h>
 
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "core/messages.h"
 
 namespace pelmora {
 namespace py = pybind11;
@@ -30,7 +33,7 @@ class SignatureLine {
   template <typename Other>
   void add(const Other&) {}  // other extras (name, is_method, ...) have no place in the line
   std::string done(std::string_view body) && {
-    return std::move(text_) + ")\n--\n\n" + std::string(body);
+    return std::move(text_) + ")\n--\n\n" + with_messages(body);
   }
 
  private:

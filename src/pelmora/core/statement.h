@@ -70,8 +70,9 @@ class Statement {
 };
 
 // Every statement template of the library by name, so tests run the library's
-// own texts (the private `_statement` helper). Each area registers its
-// templates with a file-scope StatementTemplates object.
+// own texts (`_testing._statement`). Each file registers its
+// templates with a file-scope StatementTemplates object named for what it
+// holds: a folder is compiled as one unit, so two `kTemplates` would collide.
 struct NamedTemplate {
   std::string_view name;
   std::string_view text;

@@ -49,13 +49,11 @@ std::string shown(py::handle value) {
 }  // namespace
 
 std::string too_many_rows(std::size_t rows) {
-  return "输入数据有效行数 " + std::to_string(rows) + " 超过单次上传上限 " + std::to_string(kMaxUploadRows) +
-         ", 未做修改";
+  return filled(kTooManyRows, {{"n", std::to_string(rows)}, {"limit", std::to_string(kMaxUploadRows)}});
 }
 
 std::string too_many_bytes(std::size_t bytes) {
-  return "输入数据的上传语句 " + std::to_string(bytes) + " 字节, 超过单次上传上限 " +
-         std::to_string(kMaxUploadBytes) + " 字节, 未做修改";
+  return filled(kTooManyBytes, {{"n", std::to_string(bytes)}, {"limit", std::to_string(kMaxUploadBytes)}});
 }
 
 std::string unwritable_cell(py::handle table, std::initializer_list<UploadColumn> columns,
@@ -65,8 +63,9 @@ std::string unwritable_cell(py::handle table, std::initializer_list<UploadColumn
     py::list values = table[py::str(column.name)].attr("tolist")();
     for (size_t i = 0; i < values.size(); ++i) {
       if (fits(values[i], column.kind, hash_refuses_nulls)) continue;
-      return "输入数据 " + std::string(column.name) + " 列有无法写入的值 (行 " +
-             py::str(labels[i]).cast<std::string>() + ": " + shown(values[i]) + "), 未做修改";
+      return filled(kUnwritable, {{"col", std::string(column.name)},
+                                  {"label", py::str(labels[i]).cast<std::string>()},
+                                  {"value", shown(values[i])}});
     }
   }
   return {};

@@ -13,7 +13,6 @@
 namespace pelmora {
 namespace py = pybind11;
 
-inline constexpr std::string_view kWriteBusy = "账户正在被另一个写入修改, 请稍后重试, 未做修改";
 // The lock's term (seconds), renewed every third of it while the write runs:
 // a writer that died frees the account at most this long after.
 inline constexpr double kWriteLockHold = 60.0;
@@ -21,7 +20,7 @@ inline constexpr double kWriteLockHold = 60.0;
 inline constexpr double kWriteLockWait = 5.0;
 
 // The term locks are taken for: kWriteLockHold unless a test shortened it
-// (set_write_lock_term, on the module's private _testing part).
+// (_set_write_lock_term, on the module's private _testing part).
 double write_lock_term();
 // Sets the term of the locks made from now on; returns the previous one.
 double set_write_lock_term(double seconds);

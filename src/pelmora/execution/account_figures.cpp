@@ -15,7 +15,7 @@ constexpr std::string_view kMinOpenQuery =
     "select name, min_amt from factors.risk_config where toString(now64()) >= zip_begindate and "
     "toString(now64()) <= zip_enddate and is_valid = 1 and category = '单笔最小开仓量' ";
 
-const StatementTemplates kTemplates{{"risk_min_open", kMinOpenQuery}};
+const StatementTemplates kFigureTemplates{{"risk_min_open", kMinOpenQuery}};
 
 }  // namespace
 
@@ -28,7 +28,7 @@ py::dict fun_read_info(py::object self, py::object /*info*/) {
         // A name in several rows keeps its first place and its last value.
         py::dict minimums;
         for (py::handle row : found.attr("result_set")) minimums[row[py::int_(0)]] = row[py::int_(1)];
-        return result(0, "success", minimums);
+        return result(0, kSuccess, minimums);
       },
       failure);
 }

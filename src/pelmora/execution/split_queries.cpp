@@ -67,7 +67,7 @@ const std::string_view kChangeLogInsert =
     "'{mode}', '{ts}', {#hours}) ";
 
 namespace {
-const StatementTemplates kTemplates{
+const StatementTemplates kSplitTemplates{
     {"split_available", kAvailableModesQuery}, {"split_account", kAccountQuery},
     {"split_template", kModeQuery},           {"split_mode_check", kModeCheckQuery},
     {"split_change_log", kChangeLogInsert},

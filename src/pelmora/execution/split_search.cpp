@@ -15,7 +15,6 @@ namespace pelmora::execution {
 
 namespace {
 
-constexpr std::string_view kBadMode = "mode枚举值需要在 ['current', 'available', 'default']之中 ";
 
 enum class Mode { Current, Available, Default, Unknown };
 
@@ -64,7 +63,7 @@ constexpr std::array<std::string_view, 5> kHelpSentences = {
 py::dict fun_search_split_mode(py::object self, py::object mode) {
   if (!usable(self)) return init_failed();
   const Mode which = mode_of(mode);
-  if (which == Mode::Unknown) return result(2, kBadMode);
+  if (which == Mode::Unknown) return result(2, kSplitBadMode);
   return guarded(
       [&]() -> py::dict {
         py::object in_force = py::dict();
@@ -83,7 +82,7 @@ py::dict fun_search_split_mode(py::object self, py::object mode) {
           }
         }
         py::object found = self.attr("client").attr("query")(query);
-        py::dict answer = result(0, "success", labelled_rows(found.attr("result_set")));
+        py::dict answer = result(0, kSuccess, labelled_rows(found.attr("result_set")));
         answer["set_mode_info"] = in_force;
         return answer;
       },

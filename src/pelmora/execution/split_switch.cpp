@@ -18,8 +18,6 @@ namespace pelmora::execution {
 
 namespace {
 
-constexpr std::string_view kNotGiven = "mode, effective_hour 不能为空";
-constexpr std::string_view kOutOfRange = "effective_hour 范围 0-24 ";
 
 
 // The hours as the plain int or float they hold. The record is read back as
@@ -65,18 +63,18 @@ py::object log_and_record(py::handle self, const std::string& mode, const py::ob
 
 py::dict fun_set_split_mode(py::object self, py::object mode, py::object effective_hour) {
   if (!usable(self)) return init_failed();
-  if (mode.equal(py::str("")) || effective_hour.equal(py::int_(-1))) return result(2, kNotGiven);
+  if (mode.equal(py::str("")) || effective_hour.equal(py::int_(-1))) return result(2, kSplitNotGiven);
   // Strictly between 0 and 24; written as "not inside" so NaN is refused too.
-  if (!(effective_hour > py::int_(0)) || !(effective_hour < py::int_(24))) return result(2, kOutOfRange);
+  if (!(effective_hour > py::int_(0)) || !(effective_hour < py::int_(24))) return result(2, kSplitHourRange);
   return guarded(
       [&]() -> py::dict {
         const std::string mode_id = text_of(mode);
-        if (!selectable(self, mode_id)) return result(2, "mode " + mode_id + " 不在可选项目中");
+        if (!selectable(self, mode_id)) return result(2, filled(kSplitNotSelectable, {{"mode", mode_id}}));
         py::object hours = plain_hours(effective_hour);
         py::object at = log_and_record(self, mode_id, hours);
         if (at.is_none()) return result(1, kPingFalse);
-        return result(0, "success. start_time: " + text_of(at) + ", effective_hour: " +
-                             std::string(py::str(hours)) + ", split_mode: " + mode_id + " ");
+        return result(0, filled(kSplitSet, {{"time", text_of(at)}, {"hours", std::string(py::str(hours))},
+                                            {"mode", mode_id}}));
       },
       failure);
 }
@@ -88,7 +86,7 @@ py::dict fun_back_to_default_split_mode(py::object self) {
         // A reset record: -1 hours, never in force.
         py::object at = log_and_record(self, "default", py::int_(-1));
         if (at.is_none()) return result(1, kPingFalse);
-        return result(0, "success");
+        return result(0, kSuccess);
       },
       failure);
 }

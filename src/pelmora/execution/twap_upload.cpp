@@ -18,7 +18,7 @@ constexpr std::array<const char*, 4> kRequired = {"commodity", "if_twap", "time_
 constexpr std::string_view kOpening = "INSERT into factors.TWAP_config (";
 constexpr std::string_view kClosing = ");";
 
-const StatementTemplates kTemplates{{"twap_insert_opening", kOpening}};
+const StatementTemplates kTwapTemplates{{"twap_insert_opening", kOpening}};
 
 // The column names of the table, each in double quotes.
 py::list quoted_columns(py::handle table) {
@@ -37,7 +37,7 @@ py::dict fun_update_TWAP_info(py::object self, py::object input_data) {
 
   std::string missing;
   for (const char* name : kRequired)
-    if (!table.attr("columns").contains(name)) missing.append("输入数据缺少 ").append(name).append(" 列");
+    if (!table.attr("columns").contains(name)) missing += filled(kMissingColumn, {{"col", name}});
   if (!missing.empty()) return result(2, missing);
 
   py::list required;
@@ -77,7 +77,7 @@ py::dict fun_update_TWAP_info(py::object self, py::object input_data) {
     if (insert.text().size() > kMaxUploadBytes) return result(2, too_many_bytes(insert.text().size()));
     self.attr("client").attr("command")(insert.str());
   }
-  return result(0, "更新" + std::to_string(rows_given) + ", " + at);
+  return result(0, filled(kTwapUpdated, {{"n", std::to_string(rows_given)}, {"time", at}}));
 }
 
 }  // namespace pelmora::execution

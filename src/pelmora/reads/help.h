@@ -4,12 +4,14 @@
 
 namespace pelmora::docs {
 
-// The as_frame argument, the same for every read.
+// The as_frame argument, the same for every read (the signal read's too).
 #define PELMORA_DOC_AS_FRAME \
   "as_frame             -- keyword only; True: \"data\" is the pandas DataFrame that\n" \
   "                        pd.DataFrame(<the default \"data\">) gives (same columns, dtypes and\n" \
-  "                        values, epoch milliseconds as integers; no rows: an empty table;\n" \
-  "                        live fund figures: their one row); failures answer as without it\n"
+  "                        values, epoch milliseconds as integers; no rows: the empty table with\n" \
+  "                        the read's columns, dtypes as pd.DataFrame gives empty ones; live fund\n" \
+  "                        figures: their one row; live position summary: one row per contract,\n" \
+  "                        the contract then its fields); failures answer as without it\n"
 
 inline constexpr const char* kDocFunReadOrder = R"doc(Orders of the account: live today, or from the history between two trading days.
 
@@ -21,11 +23,11 @@ Result "data": live -- the platform's order records (contract, direction, offset
 price, entrust_volume, deal_volume, time, entrust_serial_no); history -- one dict per row
 with day, trading_day (texts "YYYY-MM-DD"), trading_time, instrument_id, entrust_direction,
 price, entrust_volume, deal_volume, exchange_id, entrust_serial_no, entrust_status.
-Codes: 0 "查询成功（风控平台实时数据）" (live) or "success" (history; [] when no rows);
-1 "类初始化失败", "风控平台连接失败, 请检查网络连接", "风控平台实时数据查询失败, 请检查账号信息";
-2 "日期格式有误, 请修改后重新执行" (a date not eight characters long; an eight-character
-text that is no date raises the date parser's ValueError), "仿真环境暂不提供实时/历史委托查询服务。" (simulation
-accounts have no order read), or the store error followed by "line_no: <n>".
+Codes: 0 "{kLiveOk}" (live) or "{kSuccess}" (history; [] when no rows);
+1 "{kInitFailed}", "{kPlatformDown}", "{kPlatformRefused}";
+2 "{kBadDate}" (a date not eight characters long; an eight-character
+text that is no date raises the date parser's ValueError), "{kNoSimulationOrders}" (simulation
+accounts have no order read), or the store error followed by "{kFailedAtLine}".
 )doc";
 
 inline constexpr const char* kDocFunReadDeal = R"doc(Deals (fills) of the account: live today, or from the history between two trading days.
@@ -40,10 +42,10 @@ accounts: day, trading_day (texts "YYYY-MM-DD"), trading_time, instrument_id,
 entrust_direction, price, volume, commission, exchange_id, product, vendor, product_code,
 entrust_serial_no, account_id, trade_id (both vendor tables, not de-duplicated);
 simulation accounts: the columns of simulate.ctp_dealdetail.
-Codes: 0 "查询成功（风控平台实时数据）" (live) or "success" (history; [] when no rows);
-1 "类初始化失败", "风控平台连接失败, 请检查网络连接", "风控平台实时数据查询失败, 请检查账号信息";
-2 "日期格式有误, 请修改后重新执行" (a date not eight characters long; an eight-character
-text that is no date raises the date parser's ValueError) or the store error followed by "line_no: <n>".
+Codes: 0 "{kLiveOk}" (live) or "{kSuccess}" (history; [] when no rows);
+1 "{kInitFailed}", "{kPlatformDown}", "{kPlatformRefused}";
+2 "{kBadDate}" (a date not eight characters long; an eight-character
+text that is no date raises the date parser's ValueError) or the store error followed by "{kFailedAtLine}".
 Tip: as_frame=True for a DataFrame.
 )doc";
 
@@ -60,11 +62,11 @@ combination contracts ("&") skipped; history -- one dict per row with day ("YYYY
 instrument_id, direction, open_price, average_price, position, exchange_id, account_id,
 market_value, vendor, product_code, product (simulation accounts: the columns of
 simulate.ctp_positionstatics).
-Codes: 0 "查询成功（风控平台实时数据）" or "success"; 1 "类初始化失败",
-"风控平台连接失败, 请检查网络连接", "风控平台实时数据查询失败, 请检查账号信息",
-"风控平台实时数据查询失败, 持仓数据有非LONG/SHORT的记录"; 2 "日期格式有误, 请修改后重新执行" (a date not eight characters long; an eight-character
+Codes: 0 "{kLiveOk}" or "{kSuccess}"; 1 "{kInitFailed}",
+"{kPlatformDown}", "{kPlatformRefused}",
+"{kNotLongShort}"; 2 "{kBadDate}" (a date not eight characters long; an eight-character
 text that is no date raises the date parser's ValueError)
-or the store error followed by "line_no: <n>".
+or the store error followed by "{kFailedAtLine}".
 )doc";
 
 inline constexpr const char* kDocFunReadEquity = R"doc(Equity of the account: live fund figures today, or one balance per trading day.
@@ -78,9 +80,9 @@ Result "data": live -- {"account_id", "available", "balance", "trading_day",
 history -- [{"account_id", "trading_day" ("YYYY-MM-DD"), "balance" (float),
 "update_time" ("YYYY-MM-DD HH:MM:SS", the day's latest snapshot)}, ...] in the store's
 order (sort by trading_day before plotting).
-Codes: 0 "查询成功（风控平台实时数据）" or "success, " (history, also for no rows);
-1 "类初始化失败", "风控平台连接失败, 请检查网络连接", "风控平台实时数据查询失败, 请检查账号信息",
-or the repr of a store error; 2 "日期格式有误, 请修改后重新执行" (a date not eight characters long; an eight-character
+Codes: 0 "{kLiveOk}" or "{kEquitySuccess}" (history, also for no rows);
+1 "{kInitFailed}", "{kPlatformDown}", "{kPlatformRefused}",
+or the repr of a store error; 2 "{kBadDate}" (a date not eight characters long; an eight-character
 text that is no date raises the date parser's ValueError).
 )doc";
 

@@ -2,6 +2,7 @@
 #include <array>
 
 #include "core/clock.h"
+#include "core/python.h"
 #include "reads/read_kinds.h"
 #include "records/query.h"
 
@@ -26,6 +27,19 @@ records::ValueEdit equity_edit(const std::string& column) {
   return [fmt](py::handle millis) -> py::object { return local_time_text(millis / py::int_(1000), fmt); };
 }
 
+// A result without rows comes without a Native block, so without its column
+// names; the same statement in JSON carries them in its "meta" (one more
+// query, only then). A client without raw_query has no way to them.
+py::object table_or_named_empty(py::object table, py::handle client, const std::string& statement) {
+  using namespace pybind11::literals;
+  if (py::len(table.attr("columns")) != 0 || !py::hasattr(client, "raw_query")) return table;
+  py::object answer = client.attr("raw_query")(statement, "fmt"_a = "JSONCompact");
+  py::object meta = module_attr("json").attr("loads")(answer)["meta"];
+  py::list names;
+  for (py::handle column : meta) names.append(column["name"]);
+  return empty_table(names);
+}
+
 }  // namespace
 
 py::list history_rows(py::handle client, const std::string& statement, const std::vector<std::string>& text_columns) {
@@ -34,7 +48,8 @@ py::list history_rows(py::handle client, const std::string& statement, const std
 
 py::object history_frame(py::handle client, const std::string& statement,
                          const std::vector<std::string>& text_columns) {
-  return records::query_records_frame(client, statement, text_columns, py::handle(), {});
+  return table_or_named_empty(records::query_records_frame(client, statement, text_columns, py::handle(), {}),
+                              client, statement);
 }
 
 // Fixed column names; the two times shown as local texts.
@@ -50,7 +65,8 @@ py::list equity_rows(py::handle client, const std::string& statement, const std:
 }
 
 py::object equity_frame(py::handle client, const std::string& statement, const std::vector<std::string>&) {
-  return records::query_records_frame(client, statement, {}, equity_names(), equity_edit);
+  py::object table = records::query_records_frame(client, statement, {}, equity_names(), equity_edit);
+  return py::len(table.attr("columns")) == 0 ? empty_table(equity_names()) : table;
 }
 
 }  // namespace pelmora::reads

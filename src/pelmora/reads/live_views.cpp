@@ -10,9 +10,6 @@ namespace pelmora::reads {
 
 namespace {
 
-constexpr std::string_view kLiveOk = "查询成功（风控平台实时数据）";
-constexpr std::string_view kNotLongShort = "风控平台实时数据查询失败, 持仓数据有非LONG/SHORT的记录";
-
 constexpr std::array<const char*, 10> kSummaryEntries = {
     "today",         "yesterday",           "today_long",           "yesterday_long",
     "today_short",   "yesterday_short",     "position_profit_long", "position_profit_short",
@@ -89,6 +86,29 @@ py::dict fund_figures(py::handle self, py::handle data) {
 
 // pd.DataFrame(data): rows of records, or the columns of a mapping.
 py::object table_of(py::handle data) { return module_attr("pd").attr("DataFrame")(data); }
+
+// A table without rows with these columns, dtypes as pandas gives empty ones.
+py::object empty_table(py::handle names) {
+  using namespace pybind11::literals;
+  return module_attr("pd").attr("DataFrame")("columns"_a = names);
+}
+
+// The summary's mapping of contract to fields as one row per contract: the
+// contract, then its fields in the summary's order (no contracts: those columns).
+py::object summary_table(py::handle data) {
+  py::list rows;
+  for (auto [contract, entry] : py::reinterpret_borrow<py::dict>(data)) {
+    py::dict row;
+    row["contract"] = contract;
+    for (auto [field, value] : py::reinterpret_borrow<py::dict>(entry)) row[field] = value;
+    rows.append(row);
+  }
+  if (!rows.empty()) return table_of(rows);
+  py::list columns;
+  columns.append("contract");
+  for (const char* name : kSummaryEntries) columns.append(name);
+  return empty_table(columns);
+}
 
 // The fund figures are one record of scalars, which pd.DataFrame(data)
 // refuses ("must pass an index"): their table is that one row.

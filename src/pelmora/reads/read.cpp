@@ -15,10 +15,6 @@ namespace pelmora::reads {
 
 namespace {
 
-constexpr std::string_view kPlatformDown = "风控平台连接失败, 请检查网络连接";
-constexpr std::string_view kPlatformRefused = "风控平台实时数据查询失败, 请检查账号信息";
-constexpr std::string_view kBadDate = "日期格式有误, 请修改后重新执行";
-constexpr std::string_view kNoSimulationOrders = "仿真环境暂不提供实时/历史委托查询服务。";
 
 bool is_production(py::handle self) {
   py::object first = self.attr("account_id")[py::int_(0)];
@@ -59,7 +55,7 @@ py::dict history(py::handle self, const ReadKind& kind, const std::string& start
         return result(0, kind.success_msg, data);
       },
       [&](py::str msg) {
-        if (kind.failure_line_no) msg = py::str(std::string(msg) + "line_no: " + std::to_string(at.line));
+        if (kind.failure_line_no) msg = py::str(std::string(msg) + filled(kFailedAtLine, {{"n", std::to_string(at.line)}}));
         return result(kind.failure_code, msg);
       });
 }

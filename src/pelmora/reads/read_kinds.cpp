@@ -7,7 +7,7 @@ namespace pelmora::reads {
 const ReadKind kPositionRead{
     /*live_option=*/"position",
     /*live_view=*/position_summary,
-    /*live_table=*/table_of,
+    /*live_table=*/summary_table,
     /*simulation_query=*/"select * from simulate.ctp_positionstatics where day >= '{start}' and day <= '{end}' and "
         "account_id = '{account}'  ",
     /*production_query=*/"select * from (select day,instrument_id,direction,open_price,average_price, "
@@ -20,7 +20,7 @@ const ReadKind kPositionRead{
     /*text_columns=*/{"day"},
     /*rows=*/history_rows,
     /*frame=*/history_frame,
-    /*success_msg=*/"success",
+    /*success_msg=*/kSuccess,
     /*failure_code=*/2,
     /*failure_line_no=*/true,
 };
@@ -37,7 +37,7 @@ const ReadKind kOrderRead{
     /*text_columns=*/{"trading_day", "day"},
     /*rows=*/history_rows,
     /*frame=*/history_frame,
-    /*success_msg=*/"success",
+    /*success_msg=*/kSuccess,
     /*failure_code=*/2,
     /*failure_line_no=*/true,
 };
@@ -59,7 +59,7 @@ const ReadKind kDealRead{
     /*text_columns=*/{"trading_day", "day"},
     /*rows=*/history_rows,
     /*frame=*/history_frame,
-    /*success_msg=*/"success",
+    /*success_msg=*/kSuccess,
     /*failure_code=*/2,
     /*failure_line_no=*/true,
 };
@@ -131,13 +131,13 @@ const ReadKind kEquityRead{
     /*text_columns=*/{},
     /*rows=*/equity_rows,
     /*frame=*/equity_frame,
-    /*success_msg=*/"success, ",
+    /*success_msg=*/kEquitySuccess,
     /*failure_code=*/1,
     /*failure_line_no=*/false,
 };
 
 // The history statements by name, for tests that run the library's own texts.
-const StatementTemplates kTemplates{
+const StatementTemplates kReadTemplates{
     {"position_history_simulation", kPositionRead.simulation_query},
     {"position_history_production", kPositionRead.production_query},
     {"order_history_production", kOrderRead.production_query},

@@ -54,6 +54,8 @@ py::dict pass_through(py::handle self, py::handle data);
 py::dict fund_figures(py::handle self, py::handle data);
 py::object table_of(py::handle data);
 py::object one_row_table(py::handle data);
+py::object summary_table(py::handle data);
+py::object empty_table(py::handle names);
 
 // History rows.
 py::list history_rows(py::handle client, const std::string& statement, const std::vector<std::string>& text_columns);

@@ -13,9 +13,6 @@ namespace pelmora::research {
 
 namespace {
 
-// Lists two of the three kinds; traders know the message as it is.
-constexpr std::string_view kBadArguments =
-    "typ 枚举值 {'value'，'weight'}; start_date, end_date -- '20240904' ";
 
 // The vesk scope: ten named factors of the table.
 #define PELMORA_VESK_FACTORS                                                                            \
@@ -43,7 +40,7 @@ constexpr FactorKind kKinds[] = {
 
 #undef PELMORA_VESK_FACTORS
 
-const StatementTemplates kTemplates{
+const StatementTemplates kFactorTemplates{
     {"factor_value", kKinds[0].all_query},  {"factor_value_vesk", kKinds[0].vesk_query},
     {"factor_weight", kKinds[1].all_query}, {"factor_weight_vesk", kKinds[1].vesk_query},
     {"factor_net", kKinds[2].all_query},    {"factor_net_vesk", kKinds[2].vesk_query},
@@ -62,7 +59,7 @@ py::dict read_factors(py::handle typ, py::handle start_date, py::handle end_date
   return guarded(
       [&]() -> py::dict {
         const FactorKind* kind = kind_of(typ);
-        if (!kind || py::len(start_date) != 8 || py::len(end_date) != 8) return result(1, kBadArguments);
+        if (!kind || py::len(start_date) != 8 || py::len(end_date) != 8) return result(1, kFactorArguments);
 
         // A client of its own under the research user, closed however the call ends.
         stores::Closing client(stores::open_clickhouse(stores::kResearchUser, stores::kResearchPassword));

@@ -12,7 +12,7 @@ start_date -- first day, eight characters, e.g. "20240923", inclusive
 end_date   -- last day, same form, inclusive
 
 Result: {"code": 0, "data": pandas.DataFrame} (empty with the table's columns when there
-are no rows); code 1 "typ 枚举值 {'value'，'weight'}; start_date, end_date -- '20240904' " for a
+are no rows); code 1 "{kFactorArguments}" for a
 bad kind or date (also the defaults), or the repr of a connection/query error.
 )doc";
 
@@ -36,8 +36,8 @@ typ        -- "commodity" (default): the breakdown; any other non-empty text giv
 
 Result: {"code": 0, "data": pandas.DataFrame} with the columns assetacc, product_name,
 commodity, pl_l (long side), pl_s (short side), pl (total), summed over the daily
-returns of contracts of at most six characters; code 1 "类初始化失败" or the repr of a
-store error; code 2 "必填字段未定义/格式有误, 请修改后重新执行" for a bad date or empty typ.
+returns of contracts of at most six characters; code 1 "{kInitFailed}" or the repr of a
+store error; code 2 "{kFieldsRejected}" for a bad date or empty typ.
 )doc";
 
 }  // namespace pelmora::docs

@@ -30,7 +30,7 @@ constexpr std::string_view kByCommodityQuery =
     "trade.t_assetacc_info where assetacc = '{account}' ) x3 on x1.assetacc = x3.assetacc group by "
     "x3.assetacc, x3.product_name, x1.commodity";
 
-const StatementTemplates kTemplates{{"post_trade_commodity", kByCommodityQuery}};
+const StatementTemplates kPostTradeTemplates{{"post_trade_commodity", kByCommodityQuery}};
 
 // "20240904" -> "2024-09-04" by position: the digits are not checked here,
 // the store judges the day.

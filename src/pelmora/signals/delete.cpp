@@ -25,7 +25,7 @@ constexpr std::string_view kMark =
 // Opens the contract clause; the contracts follow in their literal forms, then ")".
 constexpr std::string_view kContractClause = "and contract in (";
 
-const StatementTemplates kTemplates{
+const StatementTemplates kSignalDeleteTemplates{
     {"signal_delete_count", kCount},
     {"signal_delete", kMark},
     {"signal_delete_contracts", kContractClause},
@@ -86,7 +86,7 @@ py::dict fun_delete_signal(py::object self, py::object trading_day, py::object o
     self.attr("update_df") = module_attr("pd").attr("DataFrame")();
     client.attr("command")(mark.str());
   }
-  return result(0, "删除" + py::str(count).cast<std::string>() + " " + now);
+  return result(0, filled(kSignalDeleted, {{"count", py::str(count).cast<std::string>()}, {"time", now}}));
 }
 
 }  // namespace pelmora::signals

@@ -1,6 +1,7 @@
 // Help texts of the signal upload, replication, read and delete. A member's signature line is made
 // where it is registered, from the same arguments (core/help_text.h).
 #pragma once
+#include "reads/help.h"
 
 namespace pelmora::docs {
 
@@ -38,16 +39,15 @@ store as one INSERT, kept whole or not at all. Writers of one account (uploads, 
 switches, from any object or process) take turns through a lock in the central cache, held
 for as long as the write runs; while that cache does not answer, the upload goes on without it.
 
-Result: {"code": 0, "msg": "输入<n>, 有效<kept> <time>"} (or "和上次一致, ..." for a repeat);
-code 1 "类初始化失败", "账户正在被另一个写入修改, 请稍后重试, 未做修改" (another writer held the
+Result: {"code": 0, "msg": "{kSignalCounts}"} (or "{kSignalRepeat}" for a repeat);
+code 1 "{kInitFailed}", "{kWriteBusy}" (another writer held the
 account for 5 s); code 2 for rejected input, before anything is written:
-"输入数据缺少 <col> 列", "输入数据有重复数据, 请修改后重新执行", "输入数据为空, 请修改后重新执行",
-"输入数据中的日期有不同值, 目前只支持单次上传单一日期......", "trading_day 须为八位日期文本, ..."
-(the day must be eight digits, e.g. "20241008"), "输入数据 <col> 列有无法写入的值 (行 <label>:
-<value>), 未做修改" (a value no column holds: a container or other object, an integer, or a
-float in an integer column, outside 64 bits, a missing text), "输入数据有效行数 <n> 超过单次上传上限
-100000, 未做修改", "输入数据的上传语句 <n> 字节, 超过单次上传上限 33554432 字节, 未做修改" (an
-INSERT over the store's bound on one request).
+"{kMissingColumn}", "{kDuplicateRows}", "{kEmptyInput}",
+"{kManyDays}", "{kDayRefused}"
+(the day must be eight digits), "{kUnwritable}" (a value no column holds: a container or other
+object, an integer, or a float in an integer column, outside 64 bits, a missing text),
+"{kTooManyRows}" (<limit> is {kMaxUploadRows}), "{kTooManyBytes}" (<limit> is
+{kMaxUploadBytes}: an INSERT over the store's bound on one request).
 Store errors propagate.
 )doc";
 
@@ -59,14 +59,14 @@ trade_time  -- "D", "N" or "" (default ""; "" selects the rows stored with an em
 contract    -- list of contract codes to restrict the deletion to; None or [] for all
 
 Rows are marked deleted (delete_tag 1) with your user id and the time, never removed; the
-Redis signal hash is not touched. Takes turns with the account's other writers, as the
-upload does. A delete that marked rows makes the object's next upload write even when its
-table is the last one uploaded.
+Redis signal hash is not touched. Unlike an upload, a delete is not repeated on the copy
+account: delete its rows through an object of the copy account. Takes turns with the account's
+other writers, as the upload does. A delete that marked rows makes the object's next upload
+write even when its table is the last one uploaded.
 
-Result: {"code": 0, "msg": "删除<count> <time>"} (count may be 0); code 1 "类初始化失败", or
-"账户正在被另一个写入修改, 请稍后重试, 未做修改" with nothing marked (another writer held the
-account for 5 s);
-code 2 "必填字段未定义/格式有误, 请修改后重新执行" for an empty day or order type, or a
+Result: {"code": 0, "msg": "{kSignalDeleted}"} (count may be 0); code 1 "{kInitFailed}", or
+"{kWriteBusy}" with nothing marked (another writer held the account for 5 s);
+code 2 "{kFieldsRejected}" for an empty day or order type, or a
 contract argument that is not a list. Store errors propagate.
 )doc";
 
@@ -76,11 +76,11 @@ start_date, end_date -- eight-character days, e.g. "20240923"
 clean                -- True (default): the current signal per day and contract;
                         False: every live row and every row replaced by a later upload
                         (deleted rows are never returned)
-
-Result: {"code": 0, "msg": "success", "data": [row, ...]}, each row a dict with trading_day,
+)doc" PELMORA_DOC_AS_FRAME R"doc(
+Result: {"code": 0, "msg": "{kSuccess}", "data": [row, ...]}, each row a dict with trading_day,
 account_id, contract, position, direction, signal_date, create_time, trade_time, user_id;
-code 1 "类初始化失败"; code 2 "必填字段未定义/格式有误, 请修改后重新执行" when a date is not
-eight characters long. Tip: pd.DataFrame(result["data"]).
+code 1 "{kInitFailed}"; code 2 "{kFieldsRejected}" when a date is not
+eight characters long. Tip: as_frame=True for a DataFrame.
 )doc";
 
 }  // namespace pelmora::docs

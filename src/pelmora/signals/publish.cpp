@@ -19,7 +19,7 @@ constexpr std::string_view kReplaceCopy =
     "ALTER TABLE factors.t_order_dtl UPDATE delete_tag = 2 WHERE trading_day='{day}' and account_id "
     "== '{account}' and delete_tag is null";
 
-const StatementTemplates kTemplates{
+const StatementTemplates kSignalPublishTemplates{
     {"signal_insert", kInsertOpening},
     {"signal_replace", kReplace},
     {"signal_replace_copy", kReplaceCopy},

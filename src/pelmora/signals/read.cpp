@@ -24,7 +24,7 @@ constexpr std::string_view kReadHistory =
     "user_id from factors.t_order_dtl where trading_day >= '{start}' and trading_day <= '{end}' and "
     "account_id = '{account}' and (delete_tag is null or delete_tag = 2)";
 
-const StatementTemplates kTemplates{
+const StatementTemplates kSignalReadTemplates{
     {"signal_read_clean", kReadClean},
     {"signal_read_history", kReadHistory},
 };
@@ -32,7 +32,8 @@ const StatementTemplates kTemplates{
 
 }  // namespace
 
-py::dict fun_read_signal(py::object self, py::object start_date, py::object end_date, py::object clean) {
+py::dict fun_read_signal(py::object self, py::object start_date, py::object end_date, py::object clean,
+                         bool as_frame) {
   if (!usable(self)) return init_failed();
   // Only the length is tested.
   if (py::len(start_date) != 8 || py::len(end_date) != 8) return result(2, kFieldsRejected);
@@ -41,7 +42,10 @@ py::dict fun_read_signal(py::object self, py::object start_date, py::object end_
   const std::string account = text_of(self.attr("account_id"));
   Statement q;
   q.fill(py::bool_(clean) ? kReadClean : kReadHistory, {{"start", start}, {"end", end}, {"account", account}});
-  return result(0, "success", reads::history_rows(self.attr("client"), q.text(), {}));
+  py::object client = self.attr("client");
+  return result(0, kSuccess,
+                as_frame ? reads::history_frame(client, q.text(), {})
+                         : py::object(reads::history_rows(client, q.text(), {})));
 }
 
 }  // namespace pelmora::signals

@@ -9,7 +9,8 @@ namespace py = pybind11;
 py::object fun_update_signal(py::object self, py::object input_data, py::object use_redis,
                              py::object continuous_holding, py::object simple);
 py::object fun_replicate_save(py::object self, py::object tmp_mat, py::object continuous_holding);
-py::dict fun_read_signal(py::object self, py::object start_date, py::object end_date, py::object clean);
+py::dict fun_read_signal(py::object self, py::object start_date, py::object end_date, py::object clean,
+                         bool as_frame);
 py::dict fun_delete_signal(py::object self, py::object trading_day, py::object order_typ,
                            py::object trade_time, py::object contract);
 

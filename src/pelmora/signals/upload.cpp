@@ -21,8 +21,6 @@ namespace pelmora::signals {
 namespace {
 using namespace pybind11::literals;
 
-constexpr std::string_view kManyDays = "输入数据中的日期有不同值, 目前只支持单次上传单一日期......";
-
 py::object column(py::handle table, const char* name) { return table[py::str(name)]; }
 
 py::list names(std::initializer_list<const char*> list) {
@@ -48,7 +46,7 @@ std::string complete_columns(py::handle table) {
     } else if (n == "feature") {
       table[py::str(name)] = py::int_(0);
     } else {
-      missing += "输入数据缺少 " + std::string(n) + " 列";
+      missing += filled(kMissingColumn, {{"col", std::string(n)}});
     }
   }
   return missing;
@@ -86,8 +84,7 @@ bool is_day_text(py::handle day) {
 }
 
 std::string day_refused(py::handle day) {
-  return "trading_day 须为八位日期文本, 如 \"20241008\", 输入为 " + py::repr(day).cast<std::string>() +
-         ", 请修改后重新执行";
+  return filled(kDayRefused, {{"value", py::repr(day).cast<std::string>()}});
 }
 
 // The signal table's columns as the store types them.
@@ -114,7 +111,7 @@ size_t copy_insert_bytes(py::handle self, size_t own_bytes, size_t rows) {
 }
 
 std::string counts_msg(size_t input, size_t accepted, const std::string& time) {
-  return "输入" + std::to_string(input) + ", 有效" + std::to_string(accepted) + " " + time;
+  return filled(kSignalCounts, {{"n", std::to_string(input)}, {"kept", std::to_string(accepted)}, {"time", time}});
 }
 
 }  // namespace
@@ -162,7 +159,7 @@ py::object fun_update_signal(py::object self, py::object input_data, py::object 
 
   py::object snapshot = snapshot_of(rows);
   if (py::bool_(self.attr("update_df").attr("equals")(snapshot)))
-    return result(0, "和上次一致, " + counts_msg(input_length, accepted, now));
+    return result(0, filled(kSignalRepeat, {{"counts", counts_msg(input_length, accepted, now)}}));
 
   // A statement the store refuses for its size would fail after the soft-delete, and every retry with it.
   const std::string insert = insert_text(rows);

@@ -27,7 +27,7 @@ constexpr std::string_view kReopenSameSecond =
     " ALTER TABLE factors.t_account_info UPDATE zip_enddate = '" PELMORA_OPEN_END "' WHERE account_id = "
     "'{account}' and zip_enddate = '{now}' and zip_begindate = '{now}' ";
 
-const StatementTemplates kTemplates{{"status_undo_remove", kRemoveOpened},
+const StatementTemplates kStatusUndoTemplates{{"status_undo_remove", kRemoveOpened},
                                     {"status_undo_same_second", kClosedInSameSecond},
                                     {"status_undo_reopen", kReopen},
                                     {"status_undo_reopen_same_second", kReopenSameSecond}};

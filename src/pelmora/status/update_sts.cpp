@@ -14,7 +14,6 @@ namespace pelmora::status {
 
 namespace {
 
-constexpr std::string_view kNoCurrentVersion = "账户当前无有效记录, 未做修改";
 
 // env is copied too: the split-mode lookup matches the register's env, so a
 // version written without it would drop the account from that lookup.
@@ -28,7 +27,7 @@ constexpr std::string_view kCloseStatement =
 constexpr std::string_view kInsertOpening = " INSERT into factors.t_account_info (";
 constexpr std::string_view kInsertClosing = "); ";
 
-const StatementTemplates kTemplates{{"status_current", kCurrentQuery},
+const StatementTemplates kStatusSwitchTemplates{{"status_current", kCurrentQuery},
                                     {"status_close", kCloseStatement},
                                     {"status_insert_opening", kInsertOpening}};
 
@@ -93,9 +92,7 @@ py::dict fun_update_sts(py::object self, py::object trade_flag) {
   }
   drop_undo(self);
 
-  std::string msg = " 资金账号 ";
-  msg.append(account).append(" trade flag is ").append(flag).append("  ").append(now);
-  return result(0, msg);
+  return result(0, filled(kStatusSwitched, {{"account", account}, {"flag", flag}, {"time", now}}));
 }
 
 }  // namespace pelmora::status
