@@ -22,6 +22,7 @@ from services import endpoints as ep
 from services.clickhouse_http import compression
 
 SCRATCH = "stack_scratch"
+STAMP = "'2024-09-02 10:00:00'"  # VALUES rows are literals only
 
 
 def http_request(query: str | None = None, body: bytes | str = b"", *, user: str | None = ep.CLICKHOUSE_USER,
@@ -131,7 +132,7 @@ def test_ping_needs_no_credentials(stack):
     ],
 )
 def test_research_user_reads_but_cannot_write(table, research_client, ch_client, statement):
-    ch_client.command(f"INSERT INTO {table} (a, n, x, d) VALUES ('kept', 1, 1.0, now())")
+    ch_client.command(f"INSERT INTO {table} (a, n, x, d) VALUES ('kept', 1, 1.0, {STAMP})")
     with pytest.raises(DatabaseError) as info:
         research_client.command(statement.format(t=table))
     assert info.value.code == 164
@@ -193,7 +194,7 @@ def test_result_headers(stack):
 
 
 def test_statement_without_result_has_no_format_header(table):
-    status, headers, body = http_request(f"INSERT INTO {table} (a, n, x, d) VALUES ('h', 1, 1, now())")
+    status, headers, body = http_request(f"INSERT INTO {table} (a, n, x, d) VALUES ('h', 1, 1, {STAMP})")
     assert (status, body) == (200, b"")
     assert "X-ClickHouse-Format" not in headers
     assert json.loads(headers["X-ClickHouse-Summary"])["written_rows"] == "1"
@@ -247,18 +248,18 @@ def test_insert_values_text_through_command(table, ch_client):
     # The library's INSERT texts: host literals, a trailing semicolon, blanks around.
     ch_client.command(f" INSERT into {table} (a, b, n, x, d) values ('semi; colon', NULL, 3, 2.5, "
                       f"'2024-09-05 09:30:00'); ")
-    ch_client.command(f'INSERT into {table} ("a", "n", "x", "d") values (\'float-int\', 3.0, 7, '
+    ch_client.command(f'INSERT into {table} ("a", "n", "x", "d") values (\'int-float\', 3, 7, '
                       f"'2024-09-05 09:31:00');")
     assert ch_client.query(f"SELECT a, b, n, x FROM {table} ORDER BY a").result_set == [
-        ("float-int", None, 3, 7.0),
+        ("int-float", None, 3, 7.0),
         ("semi; colon", None, 3, 2.5),
     ]
 
 
 def test_mutation_applies_before_the_next_statement_and_only_to_existing_rows(table, ch_client):
-    ch_client.command(f"INSERT INTO {table} (a, n, x, d) VALUES ('old1', 1, 0, now()), ('old2', 1, 0, now())")
+    ch_client.command(f"INSERT INTO {table} (a, n, x, d) VALUES ('old1', 1, 0, {STAMP}), ('old2', 1, 0, {STAMP})")
     ch_client.command(f"ALTER TABLE {table} UPDATE b = 2 WHERE n = 1 and b is null")
-    ch_client.command(f"INSERT INTO {table} (a, n, x, d) VALUES ('new', 1, 0, now())")
+    ch_client.command(f"INSERT INTO {table} (a, n, x, d) VALUES ('new', 1, 0, {STAMP})")
     assert ch_client.query(f"SELECT a, b FROM {table} ORDER BY a").result_set == [
         ("new", None), ("old1", 2), ("old2", 2)]
 
@@ -311,7 +312,7 @@ def test_concurrent_clients_each_see_their_own_settings_and_rows(table, ch_clien
         problems = []
         try:
             for i in range(15):
-                client.command(f"INSERT INTO {table} (a, n, x, d) VALUES ('w{n}-{i}', {n}, {i}, now())")
+                client.command(f"INSERT INTO {table} (a, n, x, d) VALUES ('w{n}-{i}', {n}, {i}, {STAMP})")
                 wanted = 1000 + n if n % 2 else None
                 got = client.command(probe, settings={"max_block_size": wanted} if wanted else None)
                 if wanted and got != wanted:
@@ -333,24 +334,26 @@ def test_concurrent_clients_each_see_their_own_settings_and_rows(table, ch_clien
 
 HOST_FILE = "/etc/hostname"
 # Statements that reach the machine or the network, in forms that hide them from a first keyword.
+# {out}: a file no statement may write; {url}: a listener no statement may reach.
 OUTSIDE = [
     f"SELECT * FROM file('{HOST_FILE}', 'LineAsString')",
     f"SELECT file('{HOST_FILE}')",
     f"WITH x AS (SELECT * FROM file('{HOST_FILE}', 'LineAsString')) SELECT * FROM x",
     f"/* c */ (SELECT 1) UNION ALL (SELECT count() FROM `file`('{HOST_FILE}', 'LineAsString'))",
     f"SELECT * FROM FILE('{HOST_FILE}', 'LineAsString')",
-    "SELECT * FROM url('http://127.0.0.1:9/', CSV, 'a String')",
-    "SELECT * FROM s3('http://127.0.0.1:9/b/k.csv', CSV, 'a String')",
+    "SELECT * FROM url('{url}', CSV, 'a String')",
+    "SELECT * FROM s3('{url}b/k.csv', CSV, 'a String')",
     "SELECT * FROM remote('127.0.0.1:9', system.one)",
     "SELECT * FROM executable('echo x', TSV, 'a String')",
     "INSERT INTO FUNCTION file('{out}', TSV, 'a String') SELECT 'x'",
     f"CREATE TABLE {SCRATCH}.host_file (a String) ENGINE = File(LineAsString, '{HOST_FILE}')",
-    # inline rows are evaluated by the engine, and FROM INFILE reads on the server's side
-    f"INSERT INTO {SCRATCH}.t (a) VALUES (file('{HOST_FILE}'))",
-    f"INSERT INTO {SCRATCH}.t (a) VALUES ('x'), ((SELECT any(line) FROM file('{HOST_FILE}', 'LineAsString')))",
-    f"INSERT INTO {SCRATCH}.t (a) FORMAT Values (file('{HOST_FILE}'))",
-    f"INSERT INTO {SCRATCH}.t (a) FORMAT Values (`file` ('{HOST_FILE}'))",
     f"INSERT INTO {SCRATCH}.t (a) FROM INFILE '{HOST_FILE}' FORMAT LineAsString",
+    # heredocs and Unicode quotes, which a lexer of plain quotes loses track in
+    f"SELECT $$'$$, * FROM file('{HOST_FILE}', 'LineAsString')",
+    "SELECT $$'$$, * FROM url('{url}', CSV, 'a String')",
+    f"SELECT \u2018'\u2019 AS \u201cq'\u201d, file('{HOST_FILE}')",
+    f"INSERT INTO {SCRATCH}.t (a) SELECT $t$'$t$ || line FROM file('{HOST_FILE}', 'LineAsString')",
+    f"INSERT INTO {SCRATCH}.t (a) FROM INFILE $${HOST_FILE}$$ FORMAT LineAsString",
 ]
 # INTO OUTFILE where the syntax tree does not show it
 OUTFILES = [
@@ -359,29 +362,82 @@ OUTFILES = [
     "SHOW TABLES FROM system INTO OUTFILE '{out}'",
     "DESCRIBE TABLE system.one INTO OUTFILE '{out}'",
     "EXISTS TABLE system.one INTO OUTFILE '{out}' FORMAT TSV",
+    "SHOW DATABASES LIKE $$'%$$ INTO OUTFILE '{out}'",
+    "SELECT \u2018'\u2019 INTO OUTFILE '{out}'",
+    "EXPLAIN SELECT $t$'$t$ INTO OUTFILE $$'{out}$$",
+    "SELECT 1 INTO OUTFILE \u2018{out}\u2019",
+]
+# Inline rows are literals only: a call in them is not evaluated (the engine's 344), whatever the quoting.
+ROWS = [
+    f"INSERT INTO {SCRATCH}.t (a) VALUES (file('{HOST_FILE}'))",
+    f"INSERT INTO {SCRATCH}.t (a) VALUES ('x'), ((SELECT any(line) FROM file('{HOST_FILE}', 'LineAsString')))",
+    f"INSERT INTO {SCRATCH}.t (a) FORMAT Values (file('{HOST_FILE}'))",
+    f"INSERT INTO {SCRATCH}.t (a) FORMAT Values (`file` ('{HOST_FILE}'))",
+    f"INSERT INTO {SCRATCH}.t (a) VALUES ($$'$$), (file('{HOST_FILE}'))",
+    f"INSERT INTO {SCRATCH}.t (a) VALUES (url('{{url}}', CSV, 'a String'))",
+    f"INSERT INTO {SCRATCH}.t (a) VALUES ('v'), (concat('v', '2'))",
+    f"INSERT INTO {SCRATCH}.t (a) VALUES ({{{{a:String}}}})",  # parameters are no literals either
+]
+# A second statement after an opening the plain-quote lexer cannot follow (the engine's 62).
+SECOND_STATEMENTS = [
+    "SELECT $$'$$; SELECT 'any text' INTO OUTFILE '{out}'",
+    f"SELECT \u2018'\u2019; SELECT * FROM file('{HOST_FILE}', 'LineAsString')",
+    f"INSERT INTO {SCRATCH}.t (a) VALUES ($$'$$); INSERT INTO {SCRATCH}.t (a) SELECT file('{HOST_FILE}')",
 ]
 SETTING_CHANGES = ["SET max_threads = 1", "SELECT 1 SETTINGS max_threads = 1"]
+# Settings no request may change, whoever sends them (a server's settings constraints: 452).
+PINNED = [
+    f"INSERT INTO {SCRATCH}.t (a) SETTINGS input_format_values_interpret_expressions = 1 VALUES (file('{HOST_FILE}'))",
+    "SELECT 1 SETTINGS input_format_values_deduce_templates_of_expressions = 1",
+    "SET input_format_values_interpret_expressions = 1",
+    "SELECT 1 SETTINGS max_execution_time = 0",
+    "SELECT sleep(1) SETTINGS max_threads = 1, max_execution_time = 601",
+    "SET max_execution_time = 0",
+]
 # (who asks, statement, expected code): the read-only user and GET requests get 164, as readonly=1;
 # everyone is refused INTO OUTFILE (358) and what reaches outside (497).
 READ_ONLY = [(ep.RESEARCH_USER, "POST"), (ep.CLICKHOUSE_USER, "GET")]
+MAIN = (ep.CLICKHOUSE_USER, "POST")
 GUARD_CASES = (
-    [(who, sql, 164) for who in READ_ONLY for sql in OUTSIDE + SETTING_CHANGES + OUTFILES]
-    + [((ep.CLICKHOUSE_USER, "POST"), sql, 497) for sql in OUTSIDE]
-    + [((ep.CLICKHOUSE_USER, "POST"), sql, 358) for sql in OUTFILES + ["(SELECT 1) INTO OUTFILE '{out}' FORMAT CSV"]]
+    [(who, sql, 164) for who in READ_ONLY for sql in OUTSIDE + SETTING_CHANGES + OUTFILES + ROWS + PINNED]
+    + [(who, sql, 62) for who in READ_ONLY + [MAIN] for sql in SECOND_STATEMENTS]
+    + [(MAIN, sql, 497) for sql in OUTSIDE]
+    + [(MAIN, sql, 344) for sql in ROWS]
+    + [(MAIN, sql, 452) for sql in PINNED]
+    + [(MAIN, sql, 358) for sql in OUTFILES + ["(SELECT 1) INTO OUTFILE '{out}' FORMAT CSV"]]
 )
 PASSWORDS = {ep.CLICKHOUSE_USER: ep.CLICKHOUSE_PASSWORD, ep.RESEARCH_USER: ep.RESEARCH_PASSWORD}
 
 
+@pytest.fixture
+def listener():
+    """A port on the stack's address that no statement may reach; yields its URL and a check."""
+    with socket.create_server((ep.CENTRAL_HOST, 0)) as sock:
+        sock.setblocking(False)
+
+        def reached() -> bool:
+            try:
+                sock.accept()[0].close()
+                return True
+            except BlockingIOError:
+                return False
+
+        yield f"http://{ep.CENTRAL_HOST}:{sock.getsockname()[1]}/", reached
+
+
 @pytest.mark.parametrize("who, statement, code", GUARD_CASES)
-def test_guard_refuses_by_the_parsed_statement(scratch, tmp_path, who, statement, code):
+def test_guard_refuses_by_the_parsed_statement(scratch, tmp_path, listener, who, statement, code):
     user, method = who
+    url, reached = listener
+    tmp_path.chmod(0o777)  # the front may run unprivileged: the refusal, not the file's mode, keeps it out
     out = tmp_path / "out.tsv"
-    status, headers, body = http_request(statement.format(out=out), user=user, password=PASSWORDS[user],
+    status, headers, body = http_request(statement.format(out=out, url=url), user=user, password=PASSWORDS[user],
                                          method=method)
     assert headers["X-ClickHouse-Exception-Code"] == str(code), body.decode()
-    assert status == {164: 500, 358: 500, 497: 403}[code]
+    assert status == {164: 500, 358: 500, 497: 403, 344: 500, 452: 500, 62: 400}[code]
     assert body.decode().startswith(f"Code: {code}. DB::Exception: ")
     assert not out.exists()
+    assert not reached()
     status, _, body = http_request(f"EXISTS TABLE {SCRATCH}.host_file")
     assert (status, body) == (200, b"0\n")
     with open(HOST_FILE) as f:
@@ -462,23 +518,12 @@ SMUGGLED = f"INSERT INTO {SCRATCH}.t (a) SELECT * FROM file('{HOST_FILE}', 'Line
     (f"WITH 1 AS y INSERT INTO {SCRATCH}.t (a) FORMAT TSV\nvalue_3;\n", ["value_3;"]),
     (f"INSERT INTO {SCRATCH}.t (a) FORMAT CSV\n\"a;b\"\n\"c;\n\nd\"\n", ["a;b", "c;\n\nd"]),
     (f"INSERT INTO {SCRATCH}.t (a) FORMAT JSONEachRow\n{{\"a\": \"j;1\"}}\n\n{{\"a\": \"j2\"}}\n", ["j2", "j;1"]),
-    (f"INSERT INTO {SCRATCH}.t (a) VALUES ('v;1'), (concat('v', '2'))", ["v2", "v;1"]),
+    (f"INSERT INTO {SCRATCH}.t (a) VALUES ('v;1'), ('v2')", ["v2", "v;1"]),
 ])
 def test_inline_insert_data_reaches_the_engine_as_data(table, ch_client, request_text, rows):
     status, _, body = http_request(body=request_text)
     assert status == 200, body.decode()
     assert [r[0] for r in ch_client.query(f"SELECT a FROM {table} ORDER BY a").result_set] == rows
-
-
-@pytest.mark.parametrize("rows, status, count", [
-    ("({a:String}, {n:Int64}, 0, now())", 200, 1),
-    ("({a:String}, {n:Int64}, 0, now())\n\nDROP TABLE {t}", 400, 0),
-])
-def test_values_with_query_parameters(table, ch_client, rows, status, count):
-    got, _, body = http_request(f"INSERT INTO {table} (a, n, x, d) VALUES " + rows.replace("{t}", table),
-                                params={"param_a": "p;1", "param_n": "5"})
-    assert got == status, body.decode()
-    assert ch_client.query(f"SELECT a, n FROM {table}").result_set == [("p;1", 5)][:count]
 
 
 def test_rows_after_a_values_statement_are_still_one_statement(table, ch_client):
