@@ -39,6 +39,7 @@ from .sqltext import RESULT_KINDS, LexError, MultiStatementError, Statement, par
 BASELINE_SETTINGS = {"mutations_sync": "2", "max_execution_time": str(MAX_EXECUTION_TIME), **guard.PINNED_SETTINGS}
 MAX_QUERIES_PER_USER = 32
 _IDLE_KEPT = 4  # idle connections the pool keeps per kind; the others close once released
+_ONE_BLOCK = str(1 << 40)  # max_insert_block_size: inline rows are parsed whole before any is written
 
 DEFAULT_SESSION_TIMEOUT = 60  # seconds, as ClickHouse's session_timeout
 MAX_SESSION_TIMEOUT = 3600  # ClickHouse's http_max_session_timeout
@@ -287,6 +288,8 @@ class Engine:
             wanted[name] = sql_string(value)
         self._sync_settings(conn, wanted)
         self._use_database(conn, req.database or (session.database if session else None) or "default")
+        if stmt.insert_format and stmt.insert_format.lower() == "values":
+            return self._insert_values(conn, stmt, req)
         if stmt.insert_format:
             return self._insert_with_data(conn, stmt)
         return self._query(conn, stmt, req)
@@ -305,10 +308,11 @@ class Engine:
         except ClickHouseError as err:
             raise guard.unshift_error(err) from None
 
-    def _query(self, conn: _Conn, stmt: Statement, req: ExecRequest) -> ExecResult:
+    def _query(self, conn: _Conn, stmt: Statement, req: ExecRequest, marked: bool = True) -> ExecResult:
         fmt = stmt.output_format or req.default_format
-        # The marker rides in a comment on a line of its own, after anything the text left open.
-        text = f"{stmt.text}\n/* {req.marker} */" if req.marker else stmt.text
+        # The marker rides in a comment on a line of its own, after anything the text left open
+        # (not after VALUES rows: the engine reads whatever follows them as more rows).
+        text = f"{stmt.text}\n/* {req.marker} */" if req.marker and marked else stmt.text
         if fmt.lower() == "native" and req.protocol_version >= native.BLOCK_INFO_REVISION:
             return self._native_blocks(conn, stmt, text, req)
         result = self._run(conn, text, fmt, req.params)
@@ -344,6 +348,28 @@ class Engine:
         except ClickHouseError:
             return None
         return [row[1] for row in json.loads(raw)["data"]]
+
+    def _insert_values(self, conn: _Conn, stmt: Statement, req: ExecRequest) -> ExecResult:
+        """VALUES rows go in as literals only, in one block, so a refusal writes nothing. Rows the
+        engine cannot take so (5.0 for an integer column, now(), {name:Type}) are judged by its
+        parser, read as a select list, and go in with expressions allowed only when nothing in
+        them reaches out."""
+        wanted = dict(conn.applied)
+        if not req.params:
+            self._sync_settings(conn, {**wanted, "max_insert_block_size": _ONE_BLOCK})
+            try:
+                return self._insert_with_data(conn, stmt)
+            except ClickHouseError as err:
+                if err.name != "SUPPORT_IS_DISABLED":
+                    raise
+        rows = "SELECT " + stmt.insert_data
+        # The rows are bounded by the request's own bound, not by the statement's max_query_size.
+        self._sync_settings(conn, {**wanted, "max_query_size": str(2 * len(rows) + 1024)})
+        guard.check_rows(self._formatted(conn, rows), req.user)
+        self._sync_settings(conn, {**wanted, **{name: "1" for name in guard.PINNED_SETTINGS}})
+        if req.params:  # the statement's path substitutes them; the rows are one select list, judged above
+            return self._query(conn, stmt, req, marked=False)
+        return self._insert_with_data(conn, stmt)
 
     def _insert_with_data(self, conn: _Conn, stmt: Statement) -> ExecResult:
         """Inline data goes to the engine as data in its format, never as statement text."""

@@ -13,10 +13,11 @@ does. Refused:
   words too, since the syntax tree of SHOW or EXPLAIN does not show them), and the functions, table engines, dictionary sources and
   backup targets that reach the machine or the network (files, URLs, object stores,
   other servers, programs, embedded Python): the front stands in for a server that grants
-  none of them;
+  none of them; VALUES rows go in as literals only, and rows that need more are read by the
+  same parser as a select list, whose calls are checked as a statement's are;
 - for every user, as a server's settings constraints do: a change of the pinned settings
-  (VALUES rows are literals only, so no call in them runs) and a time limit of 0 (none) or
-  over MAX_EXECUTION_TIME, from a SETTINGS clause or SET.
+  (which keep VALUES rows literals only) and a time limit of 0 (none) or over
+  MAX_EXECUTION_TIME, from a SETTINGS clause or SET.
 """
 from __future__ import annotations
 
@@ -39,7 +40,7 @@ _IN_SCOPE = " : In scope SELECT formatQuery("
 # far above any query of the suite or the benchmarks, far below a stuck client's patience.
 MAX_EXECUTION_TIME = 600
 # Settings every request runs with and none may change: inline VALUES rows are taken as
-# literals only, so a call in them (file(), url(), a subquery) is refused by the engine.
+# literals only, so no call in them runs unless the rows were judged first (check_rows).
 PINNED_SETTINGS = {
     "input_format_values_interpret_expressions": "0",
     "input_format_values_deduce_templates_of_expressions": "0",
@@ -173,6 +174,15 @@ def check(nodes: list[Node], user: str, readonly: bool, readonly_hint: str = "",
         raise _refuse_outside(user, outside)
     if any(n.kind == "Set" for n in nodes):
         check_settings(dict(_assignments(words)))
+
+
+def check_rows(formatted: str, user: str) -> None:
+    """Refuses VALUES rows (formatted: the engine's formatQuery of them as a select list) that
+    call a function reaching outside, which the engine would evaluate."""
+    words = _words(formatted)
+    outside = next((name for name, nxt in zip(words, words[1:]) if nxt == "(" and reaches_outside(name)), None)
+    if outside:
+        raise _refuse_outside(user, outside)
 
 
 def formatted_error(err: ClickHouseError) -> ClickHouseError:

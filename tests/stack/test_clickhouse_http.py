@@ -22,7 +22,6 @@ from services import endpoints as ep
 from services.clickhouse_http import compression
 
 SCRATCH = "stack_scratch"
-STAMP = "'2024-09-02 10:00:00'"  # VALUES rows are literals only
 
 
 def http_request(query: str | None = None, body: bytes | str = b"", *, user: str | None = ep.CLICKHOUSE_USER,
@@ -132,7 +131,7 @@ def test_ping_needs_no_credentials(stack):
     ],
 )
 def test_research_user_reads_but_cannot_write(table, research_client, ch_client, statement):
-    ch_client.command(f"INSERT INTO {table} (a, n, x, d) VALUES ('kept', 1, 1.0, {STAMP})")
+    ch_client.command(f"INSERT INTO {table} (a, n, x, d) VALUES ('kept', 1, 1.0, now())")
     with pytest.raises(DatabaseError) as info:
         research_client.command(statement.format(t=table))
     assert info.value.code == 164
@@ -194,7 +193,7 @@ def test_result_headers(stack):
 
 
 def test_statement_without_result_has_no_format_header(table):
-    status, headers, body = http_request(f"INSERT INTO {table} (a, n, x, d) VALUES ('h', 1, 1, {STAMP})")
+    status, headers, body = http_request(f"INSERT INTO {table} (a, n, x, d) VALUES ('h', 1, 1, now())")
     assert (status, body) == (200, b"")
     assert "X-ClickHouse-Format" not in headers
     assert json.loads(headers["X-ClickHouse-Summary"])["written_rows"] == "1"
@@ -248,18 +247,18 @@ def test_insert_values_text_through_command(table, ch_client):
     # The library's INSERT texts: host literals, a trailing semicolon, blanks around.
     ch_client.command(f" INSERT into {table} (a, b, n, x, d) values ('semi; colon', NULL, 3, 2.5, "
                       f"'2024-09-05 09:30:00'); ")
-    ch_client.command(f'INSERT into {table} ("a", "n", "x", "d") values (\'int-float\', 3, 7, '
+    ch_client.command(f'INSERT into {table} ("a", "n", "x", "d") values (\'float-int\', 3.0, 7, '
                       f"'2024-09-05 09:31:00');")
     assert ch_client.query(f"SELECT a, b, n, x FROM {table} ORDER BY a").result_set == [
-        ("int-float", None, 3, 7.0),
+        ("float-int", None, 3, 7.0),
         ("semi; colon", None, 3, 2.5),
     ]
 
 
 def test_mutation_applies_before_the_next_statement_and_only_to_existing_rows(table, ch_client):
-    ch_client.command(f"INSERT INTO {table} (a, n, x, d) VALUES ('old1', 1, 0, {STAMP}), ('old2', 1, 0, {STAMP})")
+    ch_client.command(f"INSERT INTO {table} (a, n, x, d) VALUES ('old1', 1, 0, now()), ('old2', 1, 0, now())")
     ch_client.command(f"ALTER TABLE {table} UPDATE b = 2 WHERE n = 1 and b is null")
-    ch_client.command(f"INSERT INTO {table} (a, n, x, d) VALUES ('new', 1, 0, {STAMP})")
+    ch_client.command(f"INSERT INTO {table} (a, n, x, d) VALUES ('new', 1, 0, now())")
     assert ch_client.query(f"SELECT a, b FROM {table} ORDER BY a").result_set == [
         ("new", None), ("old1", 2), ("old2", 2)]
 
@@ -312,7 +311,7 @@ def test_concurrent_clients_each_see_their_own_settings_and_rows(table, ch_clien
         problems = []
         try:
             for i in range(15):
-                client.command(f"INSERT INTO {table} (a, n, x, d) VALUES ('w{n}-{i}', {n}, {i}, {STAMP})")
+                client.command(f"INSERT INTO {table} (a, n, x, d) VALUES ('w{n}-{i}', {n}, {i}, now())")
                 wanted = 1000 + n if n % 2 else None
                 got = client.command(probe, settings={"max_block_size": wanted} if wanted else None)
                 if wanted and got != wanted:
@@ -367,7 +366,7 @@ OUTFILES = [
     "EXPLAIN SELECT $t$'$t$ INTO OUTFILE $$'{out}$$",
     "SELECT 1 INTO OUTFILE \u2018{out}\u2019",
 ]
-# Inline rows are literals only: a call in them is not evaluated (the engine's 344), whatever the quoting.
+# Inline rows the engine evaluates: a call in them that reaches outside is refused, whatever the quoting.
 ROWS = [
     f"INSERT INTO {SCRATCH}.t (a) VALUES (file('{HOST_FILE}'))",
     f"INSERT INTO {SCRATCH}.t (a) VALUES ('x'), ((SELECT any(line) FROM file('{HOST_FILE}', 'LineAsString')))",
@@ -375,8 +374,8 @@ ROWS = [
     f"INSERT INTO {SCRATCH}.t (a) FORMAT Values (`file` ('{HOST_FILE}'))",
     f"INSERT INTO {SCRATCH}.t (a) VALUES ($$'$$), (file('{HOST_FILE}'))",
     f"INSERT INTO {SCRATCH}.t (a) VALUES (url('{{url}}', CSV, 'a String'))",
-    f"INSERT INTO {SCRATCH}.t (a) VALUES ('v'), (concat('v', '2'))",
-    f"INSERT INTO {SCRATCH}.t (a) VALUES ({{{{a:String}}}})",  # parameters are no literals either
+    f"INSERT INTO {SCRATCH}.t (a) VALUES (\u2018'\u2019), (`file`('{HOST_FILE}'))",
+    f"INSERT INTO {SCRATCH}.t (a) VALUES ('x'), (/* ( */ \"file\"('{HOST_FILE}'))",
 ]
 # A second statement after an opening the plain-quote lexer cannot follow (the engine's 62).
 SECOND_STATEMENTS = [
@@ -402,7 +401,7 @@ GUARD_CASES = (
     [(who, sql, 164) for who in READ_ONLY for sql in OUTSIDE + SETTING_CHANGES + OUTFILES + ROWS + PINNED]
     + [(who, sql, 62) for who in READ_ONLY + [MAIN] for sql in SECOND_STATEMENTS]
     + [(MAIN, sql, 497) for sql in OUTSIDE]
-    + [(MAIN, sql, 344) for sql in ROWS]
+    + [(MAIN, sql, 497) for sql in ROWS]
     + [(MAIN, sql, 452) for sql in PINNED]
     + [(MAIN, sql, 358) for sql in OUTFILES + ["(SELECT 1) INTO OUTFILE '{out}' FORMAT CSV"]]
 )
@@ -434,7 +433,7 @@ def test_guard_refuses_by_the_parsed_statement(scratch, tmp_path, listener, who,
     status, headers, body = http_request(statement.format(out=out, url=url), user=user, password=PASSWORDS[user],
                                          method=method)
     assert headers["X-ClickHouse-Exception-Code"] == str(code), body.decode()
-    assert status == {164: 500, 358: 500, 497: 403, 344: 500, 452: 500, 62: 400}[code]
+    assert status == {164: 500, 358: 500, 497: 403, 452: 500, 62: 400}[code]
     assert body.decode().startswith(f"Code: {code}. DB::Exception: ")
     assert not out.exists()
     assert not reached()
@@ -518,12 +517,23 @@ SMUGGLED = f"INSERT INTO {SCRATCH}.t (a) SELECT * FROM file('{HOST_FILE}', 'Line
     (f"WITH 1 AS y INSERT INTO {SCRATCH}.t (a) FORMAT TSV\nvalue_3;\n", ["value_3;"]),
     (f"INSERT INTO {SCRATCH}.t (a) FORMAT CSV\n\"a;b\"\n\"c;\n\nd\"\n", ["a;b", "c;\n\nd"]),
     (f"INSERT INTO {SCRATCH}.t (a) FORMAT JSONEachRow\n{{\"a\": \"j;1\"}}\n\n{{\"a\": \"j2\"}}\n", ["j2", "j;1"]),
-    (f"INSERT INTO {SCRATCH}.t (a) VALUES ('v;1'), ('v2')", ["v2", "v;1"]),
+    (f"INSERT INTO {SCRATCH}.t (a) VALUES ('v;1'), (concat('v', '2'))", ["v2", "v;1"]),
 ])
 def test_inline_insert_data_reaches_the_engine_as_data(table, ch_client, request_text, rows):
     status, _, body = http_request(body=request_text)
     assert status == 200, body.decode()
     assert [r[0] for r in ch_client.query(f"SELECT a FROM {table} ORDER BY a").result_set] == rows
+
+
+@pytest.mark.parametrize("rows, status, count", [
+    ("({a:String}, {n:Int64}, 0, now())", 200, 1),
+    ("({a:String}, {n:Int64}, 0, now())\n\nDROP TABLE {t}", 400, 0),
+])
+def test_values_with_query_parameters(table, ch_client, rows, status, count):
+    got, _, body = http_request(f"INSERT INTO {table} (a, n, x, d) VALUES " + rows.replace("{t}", table),
+                                params={"param_a": "p;1", "param_n": "5"})
+    assert got == status, body.decode()
+    assert ch_client.query(f"SELECT a, n FROM {table}").result_set == [("p;1", 5)][:count]
 
 
 def test_rows_after_a_values_statement_are_still_one_statement(table, ch_client):
