@@ -21,35 +21,46 @@ _PIECE = 1024
 Decompress = Callable[[bytes, "int | None"], bytes]
 
 
+class _ZstandardFrame:
+    """One zstd frame through zstandard's decoder, as _members wants a decoder (its output per
+    piece of input is not bounded, so a piece may pass the bound by one piece's expansion)."""
+
+    def __init__(self, decompressor) -> None:
+        self._obj = decompressor.decompressobj()
+
+    def decompress(self, data: bytes, _max_length: int) -> bytes:
+        return self._obj.decompress(data)
+
+    @property
+    def eof(self) -> bool:
+        return self._obj.eof
+
+    @property
+    def unused_data(self) -> bytes:
+        return self._obj.unused_data
+
+
 def _zstd_codec() -> tuple[Callable[[bytes], bytes], Decompress] | None:
     try:
         import zstandard
     except ImportError:
         zstandard = None
 
-    def stream_decompress(data: bytes, limit: int | None) -> bytes:
-        # Frames written in streaming mode carry no content size, so read them as a stream;
-        # its context goes from frame to frame itself (fast with many small frames).
-        reader = zstandard.ZstdDecompressor().stream_reader(data, read_across_frames=True)
-        out = bytearray()
-        while limit is None or len(out) <= limit:
-            piece = reader.read(1 << 20 if limit is None else min(1 << 20, limit + 1 - len(out)))
-            if not piece:
-                break
-            out += piece
-        return bytes(out)
+    def decompress(data: bytes, limit: int | None) -> bytes:
+        if zstandard is None:
+            return _members(data, limit, zstd.ZstdDecompressor, -1)
+        decompressor = zstandard.ZstdDecompressor()  # one a call: its objects are not for threads to share
+        return _members(data, limit, lambda: _ZstandardFrame(decompressor), -1)  # fast with many small frames
 
     for name in ("compression.zstd", "backports.zstd"):  # Python 3.14+, then its backport
         try:
             zstd = importlib.import_module(name)
         except ImportError:
             continue
-        if zstandard is not None:
-            return zstd.compress, stream_decompress
-        return zstd.compress, lambda data, limit: _members(data, limit, zstd.ZstdDecompressor, -1)
+        return zstd.compress, decompress
     if zstandard is None:
         return None
-    return (lambda data: zstandard.ZstdCompressor().compress(data)), stream_decompress
+    return (lambda data: zstandard.ZstdCompressor().compress(data)), decompress
 
 
 def _lz4_codec() -> tuple[Callable[[bytes], bytes], Decompress] | None:

@@ -27,7 +27,7 @@ def drop_root(data_dir: Path) -> str:
     if os.geteuid() != 0:
         return f"uid {os.geteuid()}"
     account = pwd.getpwnam(UNPRIVILEGED_USER)
-    blocked = _unreachable_parent(data_dir, account.pw_uid)
+    blocked = unreachable_parent(data_dir, account.pw_uid)
     if blocked is not None:
         return f"root: {blocked} is closed to {UNPRIVILEGED_USER}, so the data would be out of its reach"
     for name in _PRELOADED:
@@ -39,7 +39,7 @@ def drop_root(data_dir: Path) -> str:
     return UNPRIVILEGED_USER
 
 
-def _unreachable_parent(path: Path, uid: int) -> Path | None:
+def unreachable_parent(path: Path, uid: int) -> Path | None:
     """The first directory above path that uid may not pass through, if any."""
     for parent in path.resolve().parents:
         info = parent.stat()

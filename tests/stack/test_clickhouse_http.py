@@ -20,6 +20,7 @@ from clickhouse_connect.driver.exceptions import DatabaseError, ProgrammingError
 
 from services import endpoints as ep
 from services.clickhouse_http import compression
+from services.clickhouse_http.engine import MAX_QUERIES_PER_USER
 
 SCRATCH = "stack_scratch"
 
@@ -505,6 +506,17 @@ def test_request_bodies_are_bounded_and_checked(stack, head, body, code):
     assert http_request("SELECT 1")[::2] == (200, b"1\n")  # the server is unharmed
 
 
+@pytest.mark.parametrize("encoding", sorted(compression.CODECS))
+def test_a_body_of_many_members_decodes_whole_within_the_requests_time(stack, encoding):
+    # 4 MiB of empty gzip members took the front half a minute once (each member copied the rest)
+    empty = compression.encode(b"", encoding)
+    count = (4 << 20 if encoding == "gzip" else 256 << 10) // len(empty)
+    body = empty * count + compression.encode(b"SELECT ", encoding) + compression.encode(b"42", encoding)
+    status, _, answer = raw_exchange(f"POST / HTTP/1.1\nHost: x\n{auth_line()}\nContent-Encoding: {encoding}\n"
+                                     f"Content-Length: {len(body)}\n", body)  # within the socket's 10 s
+    assert (status, answer) == (200, b"42\n")
+
+
 # -- inline INSERT data is data --------------------------------------------------------------
 
 SMUGGLED = f"INSERT INTO {SCRATCH}.t (a) SELECT * FROM file('{HOST_FILE}', 'LineAsString')"
@@ -592,6 +604,33 @@ def test_long_query_holds_no_one_and_stops_when_its_client_leaves(stack):
         assert http_request("SELECT 2")[::2] == (200, b"2\n")
         assert running(tag)
     assert wait_until(lambda: not running(tag))
+
+
+def test_one_user_cannot_take_every_connection(stack):
+    # A user runs at most MAX_QUERIES_PER_USER queries; more are refused at once (202), and
+    # another user's query is answered while that user's queries all run.
+    tag = uuid.uuid4().hex
+    sleeper = f"SELECT sleepEachRow(2), '{tag}' FROM numbers(3) SETTINGS max_block_size = 1"  # 6 s
+
+    def count_running() -> int:
+        status, _, body = research_request(f"SELECT count() FROM system.processes WHERE query LIKE '%{tag}%' "
+                                           "AND query NOT LIKE '%system.processes%'")
+        assert status == 200
+        return int(body)
+
+    with concurrent.futures.ThreadPoolExecutor(MAX_QUERIES_PER_USER + 4) as pool:
+        held = [pool.submit(http_request, sleeper) for _ in range(MAX_QUERIES_PER_USER)]
+        assert wait_until(lambda: count_running() == MAX_QUERIES_PER_USER, 5)
+        over = [pool.submit(http_request, sleeper) for _ in range(4)]
+        refused = [f.result() for f in over]
+        other = research_request("SELECT 1")
+        still_running = sum(not f.done() for f in held)
+        answers = [f.result() for f in held]
+    assert [(status, headers["X-ClickHouse-Exception-Code"]) for status, headers, _ in refused] == [(500, "202")] * 4
+    assert b"Too many simultaneous queries for user pelmora" in refused[0][2]
+    assert (other[::2], still_running) == ((200, b"1\n"), MAX_QUERIES_PER_USER)
+    assert {status for status, _, _ in answers} == {200}
+    assert http_request("SELECT 2")[::2] == (200, b"2\n")  # the bound is free again
 
 
 def session_request(query: str, session_id: str, **params):
