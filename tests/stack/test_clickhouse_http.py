@@ -21,6 +21,7 @@ from clickhouse_connect.driver.exceptions import DatabaseError, ProgrammingError
 from services import endpoints as ep
 from services.clickhouse_http import compression
 from services.clickhouse_http.engine import MAX_QUERIES_PER_USER
+from tests.stack.test_native_blocks import INFO
 
 SCRATCH = "stack_scratch"
 
@@ -691,12 +692,9 @@ def test_idle_and_half_sent_connections_do_not_hold_the_server(stack):
 
 # -- answers shaped by client_protocol_version -------------------------------------------------
 
-BLOCK_INFO = b"\x01\x00\x02\xff\xff\xff\xff\x00"  # not overflows, bucket -1, end
-
-
 @pytest.mark.parametrize("version, answer", [
     (None, b"\x01\x01\x06number\x06UInt64" + bytes(8)),
-    ("54405", BLOCK_INFO + b"\x01\x01\x06number\x06UInt64" + bytes(8)),
+    ("54405", INFO + b"\x01\x01\x06number\x06UInt64" + bytes(8)),
 ])
 def test_native_blocks_carry_block_info_from_the_clients_revision_on(stack, version, answer):
     params = {"client_protocol_version": version} if version else {}
