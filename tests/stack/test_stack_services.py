@@ -226,9 +226,11 @@ def test_started_service_is_waited_for_reused_and_stopped(fake_components):
     assert first.state == "started" and _listens(port)
     (second,) = lifecycle.up()
     assert (second.state, second.detail) == ("running", first.detail)
+    assert lifecycle.started_here() == {"fake"}  # what the test session stops at its end
     assert lifecycle.down() == [f"fake            127.0.0.1:{port:<7} stopped ({first.detail})"]
     assert not _listens(port)
     assert procs.read_pid("fake") is None
+    assert lifecycle.started_here() == set()
 
 
 def test_reset_stores_puts_demo_data_back(stack, reset_stores, redis_client, mysql_conn, ch_client):
