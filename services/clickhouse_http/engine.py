@@ -274,7 +274,7 @@ class Engine:
         formatted = self._formatted(conn, head)
         guard.check(self._syntax_tree(conn, head, req.params), req.user, readonly, req.readonly_hint, formatted)
         # URL settings: the pinned ones are refused; a time limit past the server's is capped (_capped).
-        guard.check_settings({name: v for name, v in req.settings.items() if name in guard.PINNED_SETTINGS})
+        guard.check_settings((name, v) for name, v in req.settings.items() if name in guard.PINNED_SETTINGS)
         if stmt.kind == "SET":
             return self._set(conn, stmt, session)
         if stmt.kind == "USE":

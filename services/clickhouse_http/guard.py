@@ -23,8 +23,7 @@ from __future__ import annotations
 
 import re
 from dataclasses import dataclass
-
-from typing import Iterator, Mapping
+from typing import Iterable, Iterator
 
 from .errors import (
     ACCESS_DENIED, INTO_OUTFILE_NOT_ALLOWED, READONLY, SETTING_CONSTRAINT_VIOLATION, SYNTAX_ERROR, ClickHouseError,
@@ -130,9 +129,10 @@ def _assignments(words: list[str]) -> Iterator[tuple[str, str]]:
             yield word, words[i + 2]
 
 
-def check_settings(assigned: Mapping[str, str]) -> None:
-    """Refuses a change of a pinned setting, and a time limit of none or past the server's."""
-    for name, value in assigned.items():
+def check_settings(assigned: Iterable[tuple[str, str]]) -> None:
+    """Refuses a change of a pinned setting, and a time limit of none or past the server's
+    (assigned: (name, value) pairs, every one checked: a setting may be assigned twice)."""
+    for name, value in assigned:
         if name in PINNED_SETTINGS:
             raise ClickHouseError.of(SETTING_CONSTRAINT_VIOLATION, f"Setting {name} should not be changed")
         if name == "max_execution_time" and not 0 < _seconds(value) <= MAX_EXECUTION_TIME:
@@ -173,7 +173,7 @@ def check(nodes: list[Node], user: str, readonly: bool, readonly_hint: str = "",
     if outside:
         raise _refuse_outside(user, outside)
     if any(n.kind == "Set" for n in nodes):
-        check_settings(dict(_assignments(words)))
+        check_settings(_assignments(words))
 
 
 def check_rows(formatted: str, user: str) -> None:

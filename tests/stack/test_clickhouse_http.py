@@ -21,6 +21,7 @@ from clickhouse_connect.driver.exceptions import DatabaseError, ProgrammingError
 from services import endpoints as ep
 from services.clickhouse_http import compression
 from services.clickhouse_http.engine import MAX_QUERIES_PER_USER
+from services.clickhouse_http.guard import PINNED_SETTINGS
 from tests.stack.test_native_blocks import INFO
 
 SCRATCH = "stack_scratch"
@@ -446,6 +447,14 @@ def test_guard_refuses_by_the_parsed_statement(scratch, tmp_path, listener, who,
     status, _, body = http_request(f"SELECT count() FROM {SCRATCH}.t WHERE position(a, {{h:String}}) > 0",
                                    params={"param_h": host_text})
     assert (status, body) == (200, b"0\n")  # no host file text landed in the table
+
+
+@pytest.mark.parametrize("setting", sorted(PINNED_SETTINGS))
+def test_pinned_settings_hold_from_the_url_too(table, ch_client, setting):
+    status, headers, body = http_request(f"INSERT INTO {table} (a, n, x, d) VALUES (file('{HOST_FILE}'), 1, 1, now())",
+                                         params={setting: "1"})
+    assert (status, headers["X-ClickHouse-Exception-Code"]) == (500, "452"), body.decode()
+    assert ch_client.command(f"SELECT count() FROM {table}") == 0
 
 
 @pytest.mark.parametrize("who", READ_ONLY)
