@@ -43,7 +43,7 @@ def _skip_quoted(text: str, pos: int, quote: str) -> int:
     raise LexError(f"unterminated quoted text starting at position {pos}")
 
 
-_HEREDOC_TAG = re.compile(r"\$(?:[A-Za-z_][A-Za-z0-9_]*)?\$")
+_HEREDOC_TAG = re.compile(r"\$[A-Za-z0-9_]*\$")
 # Unicode quotes: an opening mark closed by its own closing mark, no escapes inside.
 _UNICODE_QUOTES = {"\u2018": "\u2019", "\u201c": "\u201d"}
 

@@ -383,6 +383,7 @@ ROWS = [
 # A second statement after an opening the plain-quote lexer cannot follow (the engine's 62).
 SECOND_STATEMENTS = [
     "SELECT $$'$$; SELECT 'any text' INTO OUTFILE '{out}'",
+    "SELECT $1$'$1$; SELECT 'any text' INTO OUTFILE '{out}'",
     f"SELECT \u2018'\u2019; SELECT * FROM file('{HOST_FILE}', 'LineAsString')",
     f"INSERT INTO {SCRATCH}.t (a) VALUES ($$'$$); INSERT INTO {SCRATCH}.t (a) SELECT file('{HOST_FILE}')",
 ]

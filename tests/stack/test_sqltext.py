@@ -26,6 +26,7 @@ from services.clickhouse_http.sqltext import (
         # heredocs and Unicode quotes are strings and names too
         ("SELECT $$'; FORMAT JSON$$ FORMAT CSV", "SELECT", "CSV", "SELECT $$'; FORMAT JSON$$ "),
         ("SELECT $t$ $$; $t$ AS \u201cFORMAT;\u201d", "SELECT", None, "SELECT $t$ $$; $t$ AS \u201cFORMAT;\u201d"),
+        ("SELECT $1$ '; $1$ FORMAT TSV", "SELECT", "TSV", "SELECT $1$ '; $1$ "),
         ("SELECT \u2018it's; FORMAT X\u2019", "SELECT", None, "SELECT \u2018it's; FORMAT X\u2019"),
     ],
 )
