@@ -95,8 +95,8 @@ def tokens(text: str, start: int = 0) -> Iterator[Token]:
             end = _skip_until(text, i + 1, _UNICODE_QUOTES[c])
             yield Token("quoted", text[i:end], i, end)
             i = end
-        elif c == "$" and (tag := _HEREDOC_TAG.match(text, i)):
-            end = _skip_until(text, tag.end(), tag.group())
+        elif c == "$" and (tag := _HEREDOC_TAG.match(text, i)) and text.find(tag.group(), tag.end()) >= 0:
+            end = _skip_until(text, tag.end(), tag.group())  # without its closing tag, "$x$" is a word
             yield Token("quoted", text[i:end], i, end)
             i = end
         elif c.isalnum() or c == "_" or c == "$":

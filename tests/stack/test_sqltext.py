@@ -27,6 +27,8 @@ from services.clickhouse_http.sqltext import (
         ("SELECT $$'; FORMAT JSON$$ FORMAT CSV", "SELECT", "CSV", "SELECT $$'; FORMAT JSON$$ "),
         ("SELECT $t$ $$; $t$ AS \u201cFORMAT;\u201d", "SELECT", None, "SELECT $t$ $$; $t$ AS \u201cFORMAT;\u201d"),
         ("SELECT $1$ '; $1$ FORMAT TSV", "SELECT", "TSV", "SELECT $1$ '; $1$ "),
+        # a tag never closed is a word, as a parameter's name: {$x$:Int32}
+        ("SELECT {$x$:Int32}, $y$ FORMAT TSV", "SELECT", "TSV", "SELECT {$x$:Int32}, $y$ "),
         ("SELECT \u2018it's; FORMAT X\u2019", "SELECT", None, "SELECT \u2018it's; FORMAT X\u2019"),
     ],
 )
@@ -82,8 +84,7 @@ def test_trailing_semicolons_and_comments_are_one_statement(text):
     assert parse_request(text).text.rstrip() == "SELECT 1"
 
 
-@pytest.mark.parametrize("text", ["SELECT 'open", "SELECT 1 /* open", 'SELECT "open', "SELECT $$open",
-                                  "SELECT $a$ x $b$", "SELECT \u2018open'"])
+@pytest.mark.parametrize("text", ["SELECT 'open", "SELECT 1 /* open", 'SELECT "open', "SELECT \u2018open'"])
 def test_unterminated_text_is_a_lex_error(text):
     with pytest.raises(LexError):
         parse_request(text)
