@@ -396,6 +396,8 @@ PINNED = [
     "SELECT 1 SETTINGS max_execution_time = 0",
     "SELECT sleep(1) SETTINGS max_threads = 1, max_execution_time = 601",
     "SET max_execution_time = 0",
+    "SELECT $$'$$ SETTINGS max_execution_time = 0",
+    "SELECT \u2018'\u2019 AS \u201c'\u201d SETTINGS input_format_values_interpret_expressions = 1",
 ]
 # (who asks, statement, expected code): the read-only user and GET requests get 164, as readonly=1;
 # everyone is refused INTO OUTFILE (358) and what reaches outside (497).
