@@ -400,7 +400,8 @@ PINNED = [
     "SELECT \u2018'\u2019 AS \u201c'\u201d SETTINGS input_format_values_interpret_expressions = 1",
 ]
 # (who asks, statement, expected code): the read-only user and GET requests get 164, as readonly=1;
-# everyone is refused INTO OUTFILE (358) and what reaches outside (497).
+# everyone is refused a second statement (62), INTO OUTFILE (358), what reaches outside (497) and a
+# change of a constrained setting (452). The code shows the guard refused, whatever the file modes.
 READ_ONLY = [(ep.RESEARCH_USER, "POST"), (ep.CLICKHOUSE_USER, "GET")]
 MAIN = (ep.CLICKHOUSE_USER, "POST")
 GUARD_CASES = (
@@ -434,7 +435,6 @@ def listener():
 def test_guard_refuses_by_the_parsed_statement(scratch, tmp_path, listener, who, statement, code):
     user, method = who
     url, reached = listener
-    tmp_path.chmod(0o777)  # the front may run unprivileged: the refusal, not the file's mode, keeps it out
     out = tmp_path / "out.tsv"
     status, headers, body = http_request(statement.format(out=out, url=url), user=user, password=PASSWORDS[user],
                                          method=method)
