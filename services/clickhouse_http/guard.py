@@ -106,9 +106,10 @@ def _only_reads(nodes: list[Node]) -> bool:
 
 
 def _words(formatted: str) -> list[str]:
-    """The statement's tokens as the engine formatted it (plain quoting only); any doubt refuses."""
+    """The statement's tokens as the engine formatted it (plain quoting only), quoted names
+    unquoted, string literals kept with their quotes; any doubt refuses."""
     try:
-        return [tok.text.strip("`") if tok.kind != "quoted" or tok.text[0] == "`" else tok.text
+        return [tok.text if tok.kind == "quoted" and tok.text[0] == "'" else tok.text.strip("`\"")
                 for tok in tokens(formatted)]
     except LexError:
         raise ClickHouseError.of(SYNTAX_ERROR, "Syntax error: the statement's quoting cannot be followed") from None
