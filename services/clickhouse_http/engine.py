@@ -273,8 +273,8 @@ class Engine:
         head = f"{stmt.insert_head} FORMAT {stmt.insert_format}" if stmt.insert_format else stmt.text
         formatted = self._formatted(conn, head)
         guard.check(self._syntax_tree(conn, head, req.params), req.user, readonly, req.readonly_hint, formatted)
-        # URL settings: the pinned ones are refused; a time limit past the server's is capped (_capped).
-        guard.check_settings((name, v) for name, v in req.settings.items() if name in guard.PINNED_SETTINGS)
+        # URL settings: the unchangeable ones are refused; a time limit past the server's is capped (_capped).
+        guard.check_settings((name, v) for name, v in req.settings.items() if name in guard.UNCHANGEABLE)
         if stmt.kind == "SET":
             return self._set(conn, stmt, session)
         if stmt.kind == "USE":

@@ -16,8 +16,8 @@ does. Refused:
   none of them; VALUES rows go in as literals only, and rows that need more are read by the
   same parser as a select list, whose calls are checked as a statement's are;
 - for every user, as a server's settings constraints do: a change of the pinned settings
-  (which keep VALUES rows literals only) and a time limit of 0 (none) or over
-  MAX_EXECUTION_TIME, from a SETTINGS clause or SET.
+  (which keep VALUES rows literals only) or of those naming a file, and a time limit of 0
+  (none) or over MAX_EXECUTION_TIME, from a SETTINGS clause or SET.
 """
 from __future__ import annotations
 
@@ -44,6 +44,10 @@ PINNED_SETTINGS = {
     "input_format_values_interpret_expressions": "0",
     "input_format_values_deduce_templates_of_expressions": "0",
 }
+# Settings none may change: the pinned ones, and those naming a file the engine reads (a server
+# keeps them inside its format_schema_path; the embedded engine reads any path, and its error
+# messages show the file).
+UNCHANGEABLE = frozenset(PINNED_SETTINGS) | {"format_template_resultset", "format_template_row", "format_schema"}
 
 # Root nodes of statements that only read.
 _READ_ROOTS = ("Select", "Show", "Describe", "Exists", "Explain", "Check", "Use")
@@ -126,15 +130,15 @@ def _file_clause(words: list[str]) -> str | None:
 def _assignments(words: list[str]) -> Iterator[tuple[str, str]]:
     """(name, first token of the value) of the limited settings a SETTINGS clause or SET assigns."""
     for i, word in enumerate(words[:-2]):
-        if (word in PINNED_SETTINGS or word == "max_execution_time") and words[i + 1] == "=":
+        if (word in UNCHANGEABLE or word == "max_execution_time") and words[i + 1] == "=":
             yield word, words[i + 2]
 
 
 def check_settings(assigned: Iterable[tuple[str, str]]) -> None:
-    """Refuses a change of a pinned setting, and a time limit of none or past the server's
+    """Refuses a change of an unchangeable setting, and a time limit of none or past the server's
     (assigned: (name, value) pairs, every one checked: a setting may be assigned twice)."""
     for name, value in assigned:
-        if name in PINNED_SETTINGS:
+        if name in UNCHANGEABLE:
             raise ClickHouseError.of(SETTING_CONSTRAINT_VIOLATION, f"Setting {name} should not be changed")
         if name == "max_execution_time" and not 0 < _seconds(value) <= MAX_EXECUTION_TIME:
             raise ClickHouseError.of(

@@ -21,7 +21,7 @@ from clickhouse_connect.driver.exceptions import DatabaseError, ProgrammingError
 from services import endpoints as ep
 from services.clickhouse_http import compression
 from services.clickhouse_http.engine import MAX_QUERIES_PER_USER
-from services.clickhouse_http.guard import PINNED_SETTINGS
+from services.clickhouse_http.guard import UNCHANGEABLE
 from tests.stack.test_native_blocks import INFO
 
 SCRATCH = "stack_scratch"
@@ -388,7 +388,8 @@ SECOND_STATEMENTS = [
     f"INSERT INTO {SCRATCH}.t (a) VALUES ($$'$$); INSERT INTO {SCRATCH}.t (a) SELECT file('{HOST_FILE}')",
 ]
 SETTING_CHANGES = ["SET max_threads = 1", "SELECT 1 SETTINGS max_threads = 1"]
-# Settings no request may change, whoever sends them (a server's settings constraints: 452).
+# Settings no request may change, whoever sends them (a server's settings constraints: 452);
+# those naming a file would show it in the engine's error message.
 PINNED = [
     f"INSERT INTO {SCRATCH}.t (a) SETTINGS input_format_values_interpret_expressions = 1 VALUES (file('{HOST_FILE}'))",
     "SELECT 1 SETTINGS input_format_values_deduce_templates_of_expressions = 1",
@@ -397,6 +398,8 @@ PINNED = [
     "SELECT sleep(1) SETTINGS max_threads = 1, max_execution_time = 601",
     "SET max_execution_time = 0",
     "SELECT $$'$$ SETTINGS max_execution_time = 0",
+    f"SELECT 1 FORMAT Template SETTINGS format_template_resultset = '{HOST_FILE}'",
+    f"SELECT 1 AS x FORMAT Template SETTINGS format_template_row = $${HOST_FILE}$$",
     "SELECT \u2018'\u2019 AS \u201c'\u201d SETTINGS input_format_values_interpret_expressions = 1",
 ]
 # (who asks, statement, expected code): the read-only user and GET requests get 164, as readonly=1;
@@ -452,8 +455,8 @@ def test_guard_refuses_by_the_parsed_statement(scratch, tmp_path, listener, who,
     assert (status, body) == (200, b"0\n")  # no host file text landed in the table
 
 
-@pytest.mark.parametrize("setting", sorted(PINNED_SETTINGS))
-def test_pinned_settings_hold_from_the_url_too(table, ch_client, setting):
+@pytest.mark.parametrize("setting", sorted(UNCHANGEABLE))
+def test_unchangeable_settings_hold_from_the_url_too(table, ch_client, setting):
     status, headers, body = http_request(f"INSERT INTO {table} (a, n, x, d) VALUES (file('{HOST_FILE}'), 1, 1, now())",
                                          params={setting: "1"})
     assert (status, headers["X-ClickHouse-Exception-Code"]) == (500, "452"), body.decode()
