@@ -44,10 +44,13 @@ PINNED_SETTINGS = {
     "input_format_values_interpret_expressions": "0",
     "input_format_values_deduce_templates_of_expressions": "0",
 }
-# Settings none may change: the pinned ones, and those naming a file the engine reads (a server
-# keeps them inside its format_schema_path; the embedded engine reads any path, and its error
-# messages show the file).
-UNCHANGEABLE = frozenset(PINNED_SETTINGS) | {"format_template_resultset", "format_template_row", "format_schema"}
+# Settings none may change: the pinned ones, and those that name a file the engine reads or
+# writes (a server keeps them inside its format_schema_path; the embedded engine takes any
+# path, and its error messages show the file), a URL it fetches or a query it runs unjudged.
+UNCHANGEABLE = frozenset(PINNED_SETTINGS) | {
+    "format_template_resultset", "format_template_row", "format_schema", "format_schema_source",
+    "output_format_schema", "input_format_record_errors_file_path", "format_avro_schema_registry_url",
+}
 
 # Root nodes of statements that only read.
 _READ_ROOTS = ("Select", "Show", "Describe", "Exists", "Explain", "Check", "Use")

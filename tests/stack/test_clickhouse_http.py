@@ -400,6 +400,7 @@ PINNED = [
     "SELECT $$'$$ SETTINGS max_execution_time = 0",
     f"SELECT 1 FORMAT Template SETTINGS format_template_resultset = '{HOST_FILE}'",
     f"SELECT 1 AS x FORMAT Template SETTINGS format_template_row = $${HOST_FILE}$$",
+    "SELECT 1 AS x FORMAT Protobuf SETTINGS output_format_schema = '{out}'",
     "SELECT \u2018'\u2019 AS \u201c'\u201d SETTINGS input_format_values_interpret_expressions = 1",
 ]
 # (who asks, statement, expected code): the read-only user and GET requests get 164, as readonly=1;
