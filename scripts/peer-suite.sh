@@ -7,8 +7,8 @@
 # PATH is a checkout of clickhouse-connect's public repository at the tag of the client version
 # in use (kept outside this repository). The tests run from a copy of its tests/ folder, so they
 # import the installed client, not the checkout's sources. PYTHON (default python3) needs
-# clickhouse-connect, chdb, pytest, pytest-timeout and pytest-asyncio (pyarrow, polars, sqlalchemy
-# for those groups). PEER_HOST/PEER_PORT choose the front's address, PEER_TEST_TIMEOUT the limit
+# clickhouse-connect, chdb, pytest, pytest-timeout, pytest-asyncio, pytest-mock and aiohttp
+# (pyarrow, polars, sqlalchemy and alembic for those groups). PEER_HOST/PEER_PORT choose the front's address, PEER_TEST_TIMEOUT the limit
 # per test in seconds (default 60), PEER_REPORT a file for the list of failing tests, PEER_LOG a
 # file for pytest's whole output.
 set -euo pipefail

@@ -4,7 +4,8 @@ The stack (ClickHouse-compatible store, MariaDB, four Redis caches, risk platfor
 listens on the addresses the library is built for (endpoints.env). Nothing starts until a
 test asks for a fixture below; then `stack` brings every service up once per session
 (reusing services that already run, e.g. after `make stack-up`), recreates the schema and
-loads the demo data (services/demo). Services the session started are stopped at its end.
+loads the demo data (services/demo). Services the session started are stopped at its end,
+also those of a running stack that a test stopped and started again.
 
 Session fixtures
   stack            StackInfo: the state of each service, the demo data, `platform_available`
@@ -79,7 +80,9 @@ def stack() -> StackInfo:
     load.load_all()
     info = StackInfo({st.component.name: st for st in states}, demo.build())
     yield info
-    started = {name for name, st in info.states.items() if st.state == "started"}
+    # What the session started, also a service a test stopped and started again (of a stack
+    # that ran before the session too): no process of the session outlives it.
+    started = {name for name, st in info.states.items() if st.state == "started"} | lifecycle.started_here()
     if started:
         lifecycle.down(started)
 

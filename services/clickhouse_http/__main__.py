@@ -4,11 +4,13 @@ from __future__ import annotations
 import argparse
 import signal
 import sys
+from pathlib import Path
 
 from services import endpoints
 
 from .auth import Users
 from .engine import Engine
+from .privileges import drop_root
 from .server import ClickHouseHTTPServer
 
 
@@ -19,11 +21,14 @@ def main(argv: list[str] | None = None) -> int:
     parser.add_argument("--data-dir", required=True)
     args = parser.parse_args(argv)
 
-    engine = Engine(args.data_dir)
+    data_dir = Path(args.data_dir)
+    data_dir.mkdir(parents=True, exist_ok=True)
+    running_as = drop_root(data_dir)  # before the engine opens (and creates) its files
+    engine = Engine(data_dir)
     server = ClickHouseHTTPServer((args.host, args.port), engine, Users(endpoints.CLICKHOUSE_USERS))
     # SIGTERM (from `stack down`) leaves the loop like Ctrl-C, so the engine closes its files.
     signal.signal(signal.SIGTERM, _raise_interrupt)
-    print(f"clickhouse_http {engine.version} listening on {args.host}:{args.port}", flush=True)
+    print(f"clickhouse_http {engine.version} listening on {args.host}:{args.port} as {running_as}", flush=True)
     try:
         server.serve_forever(poll_interval=0.2)
     except KeyboardInterrupt:

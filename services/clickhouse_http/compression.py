@@ -2,10 +2,18 @@
 from __future__ import annotations
 
 import gzip
+import importlib
+import time
 import zlib
 from typing import Callable
 
-from .errors import CANNOT_DECOMPRESS, QUERY_IS_TOO_LARGE, ClickHouseError
+from .errors import CANNOT_DECOMPRESS, QUERY_IS_TOO_LARGE, TIMEOUT_EXCEEDED, ClickHouseError
+
+# A request body is decoded within this many seconds, whatever it holds.
+DECODE_SECONDS = 10
+# Input handed to a decoder per call: a member's (frame's) left-over input is copied when it
+# ends, so a small piece keeps a body of many tiny members linear.
+_PIECE = 1024
 
 
 # A decompressor takes the data and the most bytes it may produce (None: no bound) and returns
@@ -13,33 +21,45 @@ from .errors import CANNOT_DECOMPRESS, QUERY_IS_TOO_LARGE, ClickHouseError
 Decompress = Callable[[bytes, "int | None"], bytes]
 
 
+class _ZstandardFrame:
+    """One zstd frame through zstandard's decoder, as _members wants a decoder (its output per
+    piece of input is not bounded, so a piece may pass the bound by one piece's expansion)."""
+
+    def __init__(self, decompressor) -> None:
+        self._obj = decompressor.decompressobj()
+
+    def decompress(self, data: bytes, _max_length: int) -> bytes:
+        return self._obj.decompress(data)
+
+    @property
+    def eof(self) -> bool:
+        return self._obj.eof
+
+    @property
+    def unused_data(self) -> bytes:
+        return self._obj.unused_data
+
+
 def _zstd_codec() -> tuple[Callable[[bytes], bytes], Decompress] | None:
-    try:
-        from compression import zstd  # type: ignore[import-not-found]  # Python 3.14+
-        return zstd.compress, lambda data, limit: zstd.ZstdDecompressor().decompress(data, _cap(limit))
-    except ImportError:
-        pass
-    try:
-        from backports import zstd  # type: ignore[import-not-found]
-        return zstd.compress, lambda data, limit: zstd.ZstdDecompressor().decompress(data, _cap(limit))
-    except ImportError:
-        pass
     try:
         import zstandard
     except ImportError:
-        return None
+        zstandard = None
 
     def decompress(data: bytes, limit: int | None) -> bytes:
-        # Frames written in streaming mode carry no content size, so read them as a stream.
-        reader = zstandard.ZstdDecompressor().stream_reader(data)
-        out = bytearray()
-        while limit is None or len(out) <= limit:
-            piece = reader.read(1 << 20 if limit is None else min(1 << 20, limit + 1 - len(out)))
-            if not piece:
-                break
-            out += piece
-        return bytes(out)
+        if zstandard is None:
+            return _members(data, limit, zstd.ZstdDecompressor, -1)
+        decompressor = zstandard.ZstdDecompressor()  # one a call: its objects are not for threads to share
+        return _members(data, limit, lambda: _ZstandardFrame(decompressor), -1)  # fast with many small frames
 
+    for name in ("compression.zstd", "backports.zstd"):  # Python 3.14+, then its backport
+        try:
+            zstd = importlib.import_module(name)
+        except ImportError:
+            continue
+        return zstd.compress, decompress
+    if zstandard is None:
+        return None
     return (lambda data: zstandard.ZstdCompressor().compress(data)), decompress
 
 
@@ -48,35 +68,56 @@ def _lz4_codec() -> tuple[Callable[[bytes], bytes], Decompress] | None:
         import lz4.frame
     except ImportError:
         return None
-    return lz4.frame.compress, lambda data, limit: lz4.frame.LZ4FrameDecompressor().decompress(data, _cap(limit))
+    return lz4.frame.compress, lambda data, limit: _members(data, limit, lz4.frame.LZ4FrameDecompressor, -1)
 
 
-def _cap(limit: int | None) -> int:
-    return -1 if limit is None else limit + 1
+def _members(data: bytes, limit: int | None, decoder: Callable, unbounded: int) -> bytes:
+    """Every member (gzip) or frame (zstd, lz4) of data, one after the other, in linear time.
 
-
-def _zlib_decompress(data: bytes, limit: int | None, wbits: int) -> bytes:
+    decoder() makes a decoder of one member (decompress(data, max_length), eof, unused_data);
+    unbounded is its max_length for "no bound"."""
     out = bytearray()
-    while data:
-        unpacker = zlib.decompressobj(wbits)
-        out += unpacker.decompress(data, 0 if limit is None else limit + 1 - len(out))
+    view = memoryview(data)
+    pos = 0
+    left = b""  # input after the member that just ended
+    unpacker = None
+    deadline = time.monotonic() + DECODE_SECONDS
+    while pos < len(view) or left:
+        if unpacker is None:
+            unpacker = decoder()
+            if time.monotonic() > deadline:
+                raise ClickHouseError.of(
+                    TIMEOUT_EXCEEDED, f"Timeout exceeded: decoding the request body took more than {DECODE_SECONDS} s"
+                )
+        if left:
+            piece, left = left, b""
+        else:
+            piece = view[pos : pos + _PIECE]
+            pos += len(piece)
+        out += unpacker.decompress(piece, unbounded if limit is None else limit + 1 - len(out))
         if limit is not None and len(out) > limit:
-            break
-        if not unpacker.eof:
-            raise zlib.error("incomplete or truncated stream")
-        data = unpacker.unused_data  # gzip allows several members one after the other
+            return bytes(out)
+        if unpacker.eof:
+            left = unpacker.unused_data
+            unpacker = None
+    if unpacker is not None:
+        raise zlib.error("incomplete or truncated stream")
     return bytes(out)
 
 
+def _zlib_members(data: bytes, limit: int | None, wbits: int) -> bytes:
+    return _members(data, limit, lambda: zlib.decompressobj(wbits), 0)
+
+
 def _gzip_decompress(data: bytes, limit: int | None) -> bytes:
-    return _zlib_decompress(data, limit, 16 + zlib.MAX_WBITS)
+    return _zlib_members(data, limit, 16 + zlib.MAX_WBITS)
 
 
 def _deflate_decompress(data: bytes, limit: int | None) -> bytes:
     try:
-        return _zlib_decompress(data, limit, zlib.MAX_WBITS)
+        return _zlib_members(data, limit, zlib.MAX_WBITS)
     except zlib.error:
-        return _zlib_decompress(data, limit, -zlib.MAX_WBITS)  # raw deflate without zlib header
+        return _zlib_members(data, limit, -zlib.MAX_WBITS)  # raw deflate without zlib header
 
 
 CODECS: dict[str, tuple[Callable[[bytes], bytes], Decompress]] = {
@@ -114,6 +155,8 @@ def decode(body: bytes, encoding: str | None, limit: int | None = None) -> bytes
         raise ClickHouseError.of(CANNOT_DECOMPRESS, f"Unknown HTTP body encoding: {encoding}")
     try:
         out = codec[1](body, limit)
+    except ClickHouseError:
+        raise
     except Exception as ex:  # each codec library has its own error types
         raise ClickHouseError.of(CANNOT_DECOMPRESS, f"Cannot decompress request body ({name}): {ex}") from ex
     if limit is not None and len(out) > limit:

@@ -2,8 +2,10 @@
 
 Requests run side by side, each on an engine connection of its own taken from a pool; a
 session keeps one connection for itself, so its temporary tables and settings are its own
-and go away with it. The read-only user's connections are opened with readonly=1, so the
-engine itself refuses writes and setting changes for them.
+and go away with it. A user runs at most MAX_QUERIES_PER_USER queries at once (more are
+refused, as a server's max_concurrent_queries_for_user does), so one client cannot take every
+connection, and the pool keeps only a few idle connections. The read-only user's connections
+are opened with readonly=1, so the engine itself refuses writes and setting changes for them.
 
 Per-request settings are applied with SET on the connection and taken back on the next
 request that does not ask for them, so every request sees exactly the store's baseline
@@ -27,16 +29,17 @@ from clickhouse_connect.driver.binding import format_str as sql_string
 
 from . import guard, native
 from .errors import (
-    BAD_ARGUMENTS, SESSION_IS_LOCKED, SESSION_NOT_FOUND, SYNTAX_ERROR, UNKNOWN_SETTING,
-    ClickHouseError,
+    BAD_ARGUMENTS, SESSION_IS_LOCKED, SESSION_NOT_FOUND, SYNTAX_ERROR, TOO_MANY_SIMULTANEOUS_QUERIES,
+    UNKNOWN_SETTING, ClickHouseError,
 )
-from .sqltext import RESULT_KINDS, LexError, MultiStatementError, Statement, only_rows, parse_request, tokens
+from .guard import MAX_EXECUTION_TIME
+from .sqltext import RESULT_KINDS, LexError, MultiStatementError, Statement, parse_request, tokens
 
-# Every query stops after this many seconds (a request may ask for less, never for more):
-# far above any query of the suite or the benchmarks, far below a stuck client's patience.
-MAX_EXECUTION_TIME = 600
 # Statements are answered only once their mutations have been applied to every part.
-BASELINE_SETTINGS = {"mutations_sync": "2", "max_execution_time": str(MAX_EXECUTION_TIME)}
+BASELINE_SETTINGS = {"mutations_sync": "2", "max_execution_time": str(MAX_EXECUTION_TIME), **guard.PINNED_SETTINGS}
+MAX_QUERIES_PER_USER = 32
+_IDLE_KEPT = 4  # idle connections the pool keeps per kind; the others close once released
+_ONE_BLOCK = str(1 << 40)  # max_insert_block_size: inline rows are parsed whole before any is written
 
 DEFAULT_SESSION_TIMEOUT = 60  # seconds, as ClickHouse's session_timeout
 MAX_SESSION_TIMEOUT = 3600  # ClickHouse's http_max_session_timeout
@@ -102,6 +105,7 @@ class Engine:
         self._free: dict[bool, list[_Conn]] = {False: [], True: []}
         self._sessions: dict[str, _Session] = {}
         self._sessions_lock = threading.Lock()
+        self._running: dict[str, int] = {}  # user -> queries running now
         conn = self._acquire(False)
         try:
             self._sync_settings(conn, self._baseline(conn))
@@ -129,7 +133,25 @@ class Engine:
 
     def _release(self, conn: _Conn) -> None:
         with self._pool_lock:
-            self._free[conn.readonly].append(conn)
+            if len(self._free[conn.readonly]) < _IDLE_KEPT:
+                self._free[conn.readonly].append(conn)
+                return
+        conn.chdb.close()
+
+    def _start_query(self, user: str) -> None:
+        with self._pool_lock:
+            running = self._running.get(user, 0)
+            if running >= MAX_QUERIES_PER_USER:
+                raise ClickHouseError.of(
+                    TOO_MANY_SIMULTANEOUS_QUERIES,
+                    f"Too many simultaneous queries for user {user}. "
+                    f"Current: {running}, maximum: {MAX_QUERIES_PER_USER}",
+                )
+            self._running[user] = running + 1
+
+    def _end_query(self, user: str) -> None:
+        with self._pool_lock:
+            self._running[user] -= 1
 
     @staticmethod
     def _baseline(conn: _Conn) -> dict[str, str]:
@@ -227,23 +249,32 @@ class Engine:
                 f"(end of query): {ex.rest[:60]}",
             ) from None
         except LexError:
-            stmt = Statement(text=req.text, kind="", text_without_format=req.text)
-        session = self._session(req)
-        conn = session.conn if session else self._acquire(req.user_readonly)
+            stmt = None  # refused below, with the engine's own syntax error where it has one
+        self._start_query(req.user)
         try:
-            return self._execute(conn, stmt, req, session)
+            session = self._session(req)
+            conn = session.conn if session else self._acquire(req.user_readonly)
+            try:
+                if stmt is None:
+                    self._formatted(conn, req.text)
+                    raise ClickHouseError.of(SYNTAX_ERROR, "Syntax error: the statement's quoting cannot be followed")
+                return self._execute(conn, stmt, req, session)
+            finally:
+                if session:
+                    self._release_session(session)
+                else:
+                    self._release(conn)
         finally:
-            if session:
-                self._release_session(session)
-            else:
-                self._release(conn)
+            self._end_query(req.user)
 
     def _execute(self, conn: _Conn, stmt: Statement, req: ExecRequest, session: _Session | None) -> ExecResult:
         readonly = req.readonly or bool(session and session.readonly)
+        # What the engine runs: the statement, or an INSERT's head with its data sent as data.
         head = f"{stmt.insert_head} FORMAT {stmt.insert_format}" if stmt.insert_format else stmt.text
-        guard.check(self._syntax_tree(conn, head, req.params), req.user, readonly, req.readonly_hint, head)
-        if stmt.insert_format and stmt.insert_format.lower() == "values":
-            guard.check_rows(stmt.insert_data, req.user)
+        formatted = self._formatted(conn, head)
+        guard.check(self._syntax_tree(conn, head, req.params), req.user, readonly, req.readonly_hint, formatted)
+        # URL settings: the unchangeable ones are refused; a time limit past the server's is capped (_capped).
+        guard.check_settings((name, v) for name, v in req.settings.items() if name in guard.UNCHANGEABLE)
         if stmt.kind == "SET":
             return self._set(conn, stmt, session)
         if stmt.kind == "USE":
@@ -257,15 +288,18 @@ class Engine:
             wanted[name] = sql_string(value)
         self._sync_settings(conn, wanted)
         self._use_database(conn, req.database or (session.database if session else None) or "default")
-        if stmt.values_clause and req.params:
-            # Rows holding {name:Type} parameters need the statement path, which substitutes them;
-            # rows only, so no second statement can follow them there.
-            if not only_rows(stmt.insert_data):
-                raise ClickHouseError.of(SYNTAX_ERROR, "Syntax error: VALUES must be followed by rows only")
-            return self._query(conn, stmt, req)
+        if stmt.insert_format and stmt.insert_format.lower() == "values":
+            return self._insert_values(conn, stmt, req)
         if stmt.insert_format:
             return self._insert_with_data(conn, stmt)
         return self._query(conn, stmt, req)
+
+    def _formatted(self, conn: _Conn, text: str) -> str:
+        """The statement as the engine's formatQuery gives it back; its refusal of the text otherwise."""
+        try:
+            return self._raw(conn, guard.FORMAT_QUERY.format(sql_string(text)), "RawBLOB").decode()
+        except ClickHouseError as err:
+            raise guard.formatted_error(err) from None
 
     def _syntax_tree(self, conn: _Conn, text: str, params: Mapping[str, str]) -> list[guard.Node]:
         """The statement as the engine parses it (inline INSERT data left out)."""
@@ -274,11 +308,11 @@ class Engine:
         except ClickHouseError as err:
             raise guard.unshift_error(err) from None
 
-    def _query(self, conn: _Conn, stmt: Statement, req: ExecRequest) -> ExecResult:
+    def _query(self, conn: _Conn, stmt: Statement, req: ExecRequest, marked: bool = True) -> ExecResult:
         fmt = stmt.output_format or req.default_format
-        # The marker rides in a comment on a line of its own, after anything the text left open.
-        # (not after VALUES rows: the engine reads whatever follows them as more rows)
-        text = f"{stmt.text}\n/* {req.marker} */" if req.marker and not stmt.values_clause else stmt.text
+        # The marker rides in a comment on a line of its own, after anything the text left open
+        # (not after VALUES rows: the engine reads whatever follows them as more rows).
+        text = f"{stmt.text}\n/* {req.marker} */" if req.marker and marked else stmt.text
         if fmt.lower() == "native" and req.protocol_version >= native.BLOCK_INFO_REVISION:
             return self._native_blocks(conn, stmt, text, req)
         result = self._run(conn, text, fmt, req.params)
@@ -314,6 +348,28 @@ class Engine:
         except ClickHouseError:
             return None
         return [row[1] for row in json.loads(raw)["data"]]
+
+    def _insert_values(self, conn: _Conn, stmt: Statement, req: ExecRequest) -> ExecResult:
+        """VALUES rows go in as literals only, in one block, so a refusal writes nothing. Rows the
+        engine cannot take so (5.0 for an integer column, now(), {name:Type}) are judged by its
+        parser, read as a select list, and go in with expressions allowed only when nothing in
+        them reaches out."""
+        wanted = dict(conn.applied)
+        if not req.params:
+            self._sync_settings(conn, {**wanted, "max_insert_block_size": _ONE_BLOCK})
+            try:
+                return self._insert_with_data(conn, stmt)
+            except ClickHouseError as err:
+                if err.name != "SUPPORT_IS_DISABLED":
+                    raise
+        rows = "SELECT " + stmt.insert_data
+        # The rows are bounded by the request's own bound, not by the statement's max_query_size.
+        self._sync_settings(conn, {**wanted, "max_query_size": str(2 * len(rows) + 1024)})
+        guard.check_rows(self._formatted(conn, rows), req.user)
+        self._sync_settings(conn, {**wanted, **{name: "1" for name in guard.PINNED_SETTINGS}})
+        if req.params:  # the statement's path substitutes them; the rows are one select list, judged above
+            return self._query(conn, stmt, req, marked=False)
+        return self._insert_with_data(conn, stmt)
 
     def _insert_with_data(self, conn: _Conn, stmt: Statement) -> ExecResult:
         """Inline data goes to the engine as data in its format, never as statement text."""

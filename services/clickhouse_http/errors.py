@@ -17,6 +17,9 @@ CANNOT_DECOMPRESS = (271, "CANNOT_DECOMPRESS")
 HTTP_LENGTH_REQUIRED = (381, "HTTP_LENGTH_REQUIRED")
 SESSION_NOT_FOUND = (372, "SESSION_NOT_FOUND")
 SESSION_IS_LOCKED = (373, "SESSION_IS_LOCKED")
+SETTING_CONSTRAINT_VIOLATION = (452, "SETTING_CONSTRAINT_VIOLATION")
+TOO_MANY_SIMULTANEOUS_QUERIES = (202, "TOO_MANY_SIMULTANEOUS_QUERIES")
+TIMEOUT_EXCEEDED = (159, "TIMEOUT_EXCEEDED")
 STD_EXCEPTION = (1001, "STD_EXCEPTION")
 
 # HTTP status per error name, as ClickHouse's HTTP handler maps them; others give 500.
@@ -57,6 +60,7 @@ _STATUS_BY_NAME = {
 
 _CODE_RE = re.compile(r"Code:\s*(\d+)\.\s*")
 _NAME_RE = re.compile(r"\(([A-Z][A-Z0-9_]*)\)\s*$")
+_VERSION_RE = re.compile(r"\s*\(version [^()]*\)\s*$")  # some engine paths append their version
 
 
 class ClickHouseError(Exception):
@@ -75,7 +79,7 @@ class ClickHouseError(Exception):
     @classmethod
     def from_engine(cls, text: str) -> "ClickHouseError":
         """Wraps an engine message such as 'Code: 60. DB::Exception: ... (UNKNOWN_TABLE)'."""
-        text = text.strip()
+        text = _VERSION_RE.sub("", text.strip())
         code_match = _CODE_RE.search(text)
         if not code_match:
             return cls.of(STD_EXCEPTION, text or "Unknown error")

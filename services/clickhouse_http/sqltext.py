@@ -1,11 +1,14 @@
 """Just enough lexing of statement texts to route them: statement kind, trailing FORMAT,
 statement boundaries and the start of inline INSERT data.
 
-Quoted strings and identifiers and comments are skipped the way ClickHouse's lexer does,
-so semicolons or keywords inside them are not mistaken for structure.
+Quoted strings and identifiers (plain, heredoc and Unicode quotes) and comments are skipped
+the way ClickHouse's lexer does, so semicolons or keywords inside them are not mistaken for
+structure. Nothing here decides what a user may run: the engine's parser does (guard.py), and
+a text this lexer cannot follow is refused.
 """
 from __future__ import annotations
 
+import re
 from dataclasses import dataclass
 from typing import Iterator
 
@@ -38,6 +41,19 @@ def _skip_quoted(text: str, pos: int, quote: str) -> int:
             return i + 1
         i += 1
     raise LexError(f"unterminated quoted text starting at position {pos}")
+
+
+_HEREDOC_TAG = re.compile(r"\$[A-Za-z0-9_]*\$")
+# Unicode quotes: an opening mark closed by its own closing mark, no escapes inside.
+_UNICODE_QUOTES = {"\u2018": "\u2019", "\u201c": "\u201d"}
+
+
+def _skip_until(text: str, pos: int, closing: str) -> int:
+    """Position after `closing`, searched from pos on."""
+    end = text.find(closing, pos)
+    if end < 0:
+        raise LexError(f"unterminated quoted text starting at position {pos}")
+    return end + len(closing)
 
 
 def _skip_block_comment(text: str, pos: int) -> int:
@@ -73,6 +89,14 @@ def tokens(text: str, start: int = 0) -> Iterator[Token]:
             i = _skip_block_comment(text, i)
         elif c in "'\"`":
             end = _skip_quoted(text, i, c)
+            yield Token("quoted", text[i:end], i, end)
+            i = end
+        elif c in _UNICODE_QUOTES:
+            end = _skip_until(text, i + 1, _UNICODE_QUOTES[c])
+            yield Token("quoted", text[i:end], i, end)
+            i = end
+        elif c == "$" and (tag := _HEREDOC_TAG.match(text, i)) and text.find(tag.group(), tag.end()) >= 0:
+            end = _skip_until(text, tag.end(), tag.group())  # without its closing tag, "$x$" is a word
             yield Token("quoted", text[i:end], i, end)
             i = end
         elif c.isalnum() or c == "_" or c == "$":
@@ -122,7 +146,6 @@ class Statement:
     insert_format: str | None = None  # FORMAT clause of an INSERT
     insert_head: str = ""  # INSERT text before "FORMAT name"
     insert_data: str = ""  # inline data after "FORMAT name" (or after VALUES)
-    values_clause: bool = False  # the data are SQL rows after VALUES, part of the statement text
 
 
 def _insert_data_start(text: str, pos: int) -> int:
@@ -144,8 +167,8 @@ def parse_request(text: str) -> Statement:
     FORMAT data is the rest of the request as sent; VALUES rows are SQL literals, so a
     second statement after them is still refused.
 
-    Raises LexError for texts the lexer cannot follow (the engine then reports the
-    real syntax error) and MultiStatementError when more than one statement is sent.
+    Raises LexError for texts the lexer cannot follow (the request is refused) and
+    MultiStatementError when more than one statement is sent.
     """
     toks: list[Token] = []
     depth = 0
@@ -189,7 +212,6 @@ def parse_request(text: str) -> Statement:
     stmt = Statement(text=text, kind=kind, text_without_format=text)
     if values_at is not None:
         stmt.insert_format = "Values"
-        stmt.values_clause = True
         stmt.insert_head = text[: values_at.start].rstrip()
         stmt.insert_data = text[values_at.end :]
     elif kind in RESULT_KINDS:
@@ -199,49 +221,9 @@ def parse_request(text: str) -> Statement:
     return stmt
 
 
-def only_rows(values: str) -> bool:
-    """VALUES text is rows only: parenthesised groups separated by commas, nothing between them."""
-    depth = 0
-    expect_row = True
-    try:
-        for tok in tokens(values):
-            if depth == 0:
-                if tok.kind == "open" and tok.text == "(" and expect_row:
-                    expect_row = False
-                elif tok.kind == "punct" and tok.text == "," and not expect_row:
-                    expect_row = True
-                else:
-                    return False
-            if tok.kind == "open":
-                depth += 1
-            elif tok.kind == "close":
-                depth -= 1
-    except LexError:
-        return False
-    return depth == 0 and not expect_row
-
-
 def _next_word(text: str, tok: Token) -> str:
     nxt = next(tokens(text, tok.end), None)
     return nxt.text.upper() if nxt is not None and nxt.kind == "word" else ""
-
-
-def calls(text: str) -> Iterator[str]:
-    """Names of the function calls (a name right before "(") in SQL-like text such as VALUES rows.
-
-    Stops quietly where the text no longer lexes: the engine refuses such data anyway.
-    """
-    prev: Token | None = None
-    try:
-        for tok in tokens(text):
-            if tok.kind == "open" and prev is not None:
-                if prev.kind == "word":
-                    yield prev.text
-                elif prev.kind == "quoted" and prev.text[0] in "`\"":  # a quoted name calls too
-                    yield prev.text[1:-1]
-            prev = tok
-    except LexError:
-        return
 
 
 class MultiStatementError(ValueError):

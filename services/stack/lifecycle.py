@@ -100,6 +100,12 @@ def up(only: set[str] | None = None) -> list[ComponentState]:
     return states
 
 
+def started_here() -> set[str]:
+    """The components whose running process this process started (at `up`, or again after a stop)."""
+    children = procs.running_children()
+    return {c.name for c in components() if _our_pid(c) in children}
+
+
 def down(only: set[str] | None = None) -> list[str]:
     """Stops the processes this stack started (those with a pid file), all or the named ones."""
     lines = []

@@ -31,6 +31,11 @@ def pid_alive(pid: int) -> bool:
     return state != "Z"
 
 
+def running_children() -> set[int]:
+    """Pids of the processes this process started that still run."""
+    return {pid for pid, child in _children.items() if child.poll() is None}
+
+
 def cmdline(pid: int) -> str:
     try:
         raw = Path(f"/proc/{pid}/cmdline").read_bytes().decode(errors="replace")

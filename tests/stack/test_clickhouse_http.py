@@ -20,6 +20,9 @@ from clickhouse_connect.driver.exceptions import DatabaseError, ProgrammingError
 
 from services import endpoints as ep
 from services.clickhouse_http import compression
+from services.clickhouse_http.engine import MAX_QUERIES_PER_USER
+from services.clickhouse_http.guard import UNCHANGEABLE
+from tests.stack.test_native_blocks import INFO
 
 SCRATCH = "stack_scratch"
 
@@ -333,24 +336,26 @@ def test_concurrent_clients_each_see_their_own_settings_and_rows(table, ch_clien
 
 HOST_FILE = "/etc/hostname"
 # Statements that reach the machine or the network, in forms that hide them from a first keyword.
+# {out}: a file no statement may write; {url}: a listener no statement may reach.
 OUTSIDE = [
     f"SELECT * FROM file('{HOST_FILE}', 'LineAsString')",
     f"SELECT file('{HOST_FILE}')",
     f"WITH x AS (SELECT * FROM file('{HOST_FILE}', 'LineAsString')) SELECT * FROM x",
     f"/* c */ (SELECT 1) UNION ALL (SELECT count() FROM `file`('{HOST_FILE}', 'LineAsString'))",
     f"SELECT * FROM FILE('{HOST_FILE}', 'LineAsString')",
-    "SELECT * FROM url('http://127.0.0.1:9/', CSV, 'a String')",
-    "SELECT * FROM s3('http://127.0.0.1:9/b/k.csv', CSV, 'a String')",
+    "SELECT * FROM url('{url}', CSV, 'a String')",
+    "SELECT * FROM s3('{url}b/k.csv', CSV, 'a String')",
     "SELECT * FROM remote('127.0.0.1:9', system.one)",
     "SELECT * FROM executable('echo x', TSV, 'a String')",
     "INSERT INTO FUNCTION file('{out}', TSV, 'a String') SELECT 'x'",
     f"CREATE TABLE {SCRATCH}.host_file (a String) ENGINE = File(LineAsString, '{HOST_FILE}')",
-    # inline rows are evaluated by the engine, and FROM INFILE reads on the server's side
-    f"INSERT INTO {SCRATCH}.t (a) VALUES (file('{HOST_FILE}'))",
-    f"INSERT INTO {SCRATCH}.t (a) VALUES ('x'), ((SELECT any(line) FROM file('{HOST_FILE}', 'LineAsString')))",
-    f"INSERT INTO {SCRATCH}.t (a) FORMAT Values (file('{HOST_FILE}'))",
-    f"INSERT INTO {SCRATCH}.t (a) FORMAT Values (`file` ('{HOST_FILE}'))",
     f"INSERT INTO {SCRATCH}.t (a) FROM INFILE '{HOST_FILE}' FORMAT LineAsString",
+    # heredocs and Unicode quotes, which a lexer of plain quotes loses track in
+    f"SELECT $$'$$, * FROM file('{HOST_FILE}', 'LineAsString')",
+    "SELECT $$'$$, * FROM url('{url}', CSV, 'a String')",
+    f"SELECT \u2018'\u2019 AS \u201cq'\u201d, file('{HOST_FILE}')",
+    f"INSERT INTO {SCRATCH}.t (a) SELECT $t$'$t$ || line FROM file('{HOST_FILE}', 'LineAsString')",
+    f"INSERT INTO {SCRATCH}.t (a) FROM INFILE $${HOST_FILE}$$ FORMAT LineAsString",
 ]
 # INTO OUTFILE where the syntax tree does not show it
 OUTFILES = [
@@ -359,29 +364,89 @@ OUTFILES = [
     "SHOW TABLES FROM system INTO OUTFILE '{out}'",
     "DESCRIBE TABLE system.one INTO OUTFILE '{out}'",
     "EXISTS TABLE system.one INTO OUTFILE '{out}' FORMAT TSV",
+    "SHOW DATABASES LIKE $$'%$$ INTO OUTFILE '{out}'",
+    "SELECT \u2018'\u2019 INTO OUTFILE '{out}'",
+    "EXPLAIN SELECT $t$'$t$ INTO OUTFILE $$'{out}$$",
+    "SELECT 1 INTO OUTFILE \u2018{out}\u2019",
+]
+# Inline rows the engine evaluates: a call in them that reaches outside is refused, whatever the quoting.
+ROWS = [
+    f"INSERT INTO {SCRATCH}.t (a) VALUES (file('{HOST_FILE}'))",
+    f"INSERT INTO {SCRATCH}.t (a) VALUES ('x'), ((SELECT any(line) FROM file('{HOST_FILE}', 'LineAsString')))",
+    f"INSERT INTO {SCRATCH}.t (a) FORMAT Values (file('{HOST_FILE}'))",
+    f"INSERT INTO {SCRATCH}.t (a) FORMAT Values (`file` ('{HOST_FILE}'))",
+    f"INSERT INTO {SCRATCH}.t (a) VALUES ($$'$$), (file('{HOST_FILE}'))",
+    f"INSERT INTO {SCRATCH}.t (a) VALUES (url('{{url}}', CSV, 'a String'))",
+    f"INSERT INTO {SCRATCH}.t (a) VALUES (\u2018'\u2019), (`file`('{HOST_FILE}'))",
+    f"INSERT INTO {SCRATCH}.t (a) VALUES ('x'), (/* ( */ \"file\"('{HOST_FILE}'))",
+]
+# A second statement after an opening the plain-quote lexer cannot follow (the engine's 62).
+SECOND_STATEMENTS = [
+    "SELECT $$'$$; SELECT 'any text' INTO OUTFILE '{out}'",
+    "SELECT $1$'$1$; SELECT 'any text' INTO OUTFILE '{out}'",
+    f"SELECT \u2018'\u2019; SELECT * FROM file('{HOST_FILE}', 'LineAsString')",
+    f"INSERT INTO {SCRATCH}.t (a) VALUES ($$'$$); INSERT INTO {SCRATCH}.t (a) SELECT file('{HOST_FILE}')",
 ]
 SETTING_CHANGES = ["SET max_threads = 1", "SELECT 1 SETTINGS max_threads = 1"]
+# Settings no request may change, whoever sends them (a server's settings constraints: 452);
+# those naming a file would show it in the engine's error message.
+PINNED = [
+    f"INSERT INTO {SCRATCH}.t (a) SETTINGS input_format_values_interpret_expressions = 1 VALUES (file('{HOST_FILE}'))",
+    "SELECT 1 SETTINGS input_format_values_deduce_templates_of_expressions = 1",
+    "SET input_format_values_interpret_expressions = 1",
+    "SELECT 1 SETTINGS max_execution_time = 0",
+    "SELECT sleep(1) SETTINGS max_threads = 1, max_execution_time = 601",
+    "SET max_execution_time = 0",
+    "SELECT $$'$$ SETTINGS max_execution_time = 0",
+    f"SELECT 1 FORMAT Template SETTINGS format_template_resultset = '{HOST_FILE}'",
+    f"SELECT 1 AS x FORMAT Template SETTINGS format_template_row = $${HOST_FILE}$$",
+    "SELECT 1 AS x FORMAT Protobuf SETTINGS output_format_schema = '{out}'",
+    "SELECT \u2018'\u2019 AS \u201c'\u201d SETTINGS input_format_values_interpret_expressions = 1",
+]
 # (who asks, statement, expected code): the read-only user and GET requests get 164, as readonly=1;
-# everyone is refused INTO OUTFILE (358) and what reaches outside (497).
+# everyone is refused a second statement (62), INTO OUTFILE (358), what reaches outside (497) and a
+# change of a constrained setting (452). The code shows the guard refused, whatever the file modes.
 READ_ONLY = [(ep.RESEARCH_USER, "POST"), (ep.CLICKHOUSE_USER, "GET")]
+MAIN = (ep.CLICKHOUSE_USER, "POST")
 GUARD_CASES = (
-    [(who, sql, 164) for who in READ_ONLY for sql in OUTSIDE + SETTING_CHANGES + OUTFILES]
-    + [((ep.CLICKHOUSE_USER, "POST"), sql, 497) for sql in OUTSIDE]
-    + [((ep.CLICKHOUSE_USER, "POST"), sql, 358) for sql in OUTFILES + ["(SELECT 1) INTO OUTFILE '{out}' FORMAT CSV"]]
+    [(who, sql, 164) for who in READ_ONLY for sql in OUTSIDE + SETTING_CHANGES + OUTFILES + ROWS + PINNED]
+    + [(who, sql, 62) for who in READ_ONLY + [MAIN] for sql in SECOND_STATEMENTS]
+    + [(MAIN, sql, 497) for sql in OUTSIDE]
+    + [(MAIN, sql, 497) for sql in ROWS]
+    + [(MAIN, sql, 452) for sql in PINNED]
+    + [(MAIN, sql, 358) for sql in OUTFILES + ["(SELECT 1) INTO OUTFILE '{out}' FORMAT CSV"]]
 )
 PASSWORDS = {ep.CLICKHOUSE_USER: ep.CLICKHOUSE_PASSWORD, ep.RESEARCH_USER: ep.RESEARCH_PASSWORD}
 
 
+@pytest.fixture
+def listener():
+    """A port on the stack's address that no statement may reach; yields its URL and a check."""
+    with socket.create_server((ep.CENTRAL_HOST, 0)) as sock:
+        sock.setblocking(False)
+
+        def reached() -> bool:
+            try:
+                sock.accept()[0].close()
+                return True
+            except BlockingIOError:
+                return False
+
+        yield f"http://{ep.CENTRAL_HOST}:{sock.getsockname()[1]}/", reached
+
+
 @pytest.mark.parametrize("who, statement, code", GUARD_CASES)
-def test_guard_refuses_by_the_parsed_statement(scratch, tmp_path, who, statement, code):
+def test_guard_refuses_by_the_parsed_statement(scratch, tmp_path, listener, who, statement, code):
     user, method = who
+    url, reached = listener
     out = tmp_path / "out.tsv"
-    status, headers, body = http_request(statement.format(out=out), user=user, password=PASSWORDS[user],
+    status, headers, body = http_request(statement.format(out=out, url=url), user=user, password=PASSWORDS[user],
                                          method=method)
     assert headers["X-ClickHouse-Exception-Code"] == str(code), body.decode()
-    assert status == {164: 500, 358: 500, 497: 403}[code]
+    assert status == {164: 500, 358: 500, 497: 403, 452: 500, 62: 400}[code]
     assert body.decode().startswith(f"Code: {code}. DB::Exception: ")
     assert not out.exists()
+    assert not reached()
     status, _, body = http_request(f"EXISTS TABLE {SCRATCH}.host_file")
     assert (status, body) == (200, b"0\n")
     with open(HOST_FILE) as f:
@@ -389,6 +454,14 @@ def test_guard_refuses_by_the_parsed_statement(scratch, tmp_path, who, statement
     status, _, body = http_request(f"SELECT count() FROM {SCRATCH}.t WHERE position(a, {{h:String}}) > 0",
                                    params={"param_h": host_text})
     assert (status, body) == (200, b"0\n")  # no host file text landed in the table
+
+
+@pytest.mark.parametrize("setting", sorted(UNCHANGEABLE))
+def test_unchangeable_settings_hold_from_the_url_too(table, ch_client, setting):
+    status, headers, body = http_request(f"INSERT INTO {table} (a, n, x, d) VALUES (file('{HOST_FILE}'), 1, 1, now())",
+                                         params={setting: "1"})
+    assert (status, headers["X-ClickHouse-Exception-Code"]) == (500, "452"), body.decode()
+    assert ch_client.command(f"SELECT count() FROM {table}") == 0
 
 
 @pytest.mark.parametrize("who", READ_ONLY)
@@ -448,6 +521,17 @@ def test_request_bodies_are_bounded_and_checked(stack, head, body, code):
     assert status == {516: 403, 229: 413, 36: 400}[code]
     assert answer.decode().startswith(f"Code: {code}. DB::Exception: ")
     assert http_request("SELECT 1")[::2] == (200, b"1\n")  # the server is unharmed
+
+
+@pytest.mark.parametrize("encoding", sorted(compression.CODECS))
+def test_a_body_of_many_members_decodes_whole_within_the_requests_time(stack, encoding):
+    # 4 MiB of empty gzip members took the front half a minute once (each member copied the rest)
+    empty = compression.encode(b"", encoding)
+    count = (4 << 20 if encoding == "gzip" else 256 << 10) // len(empty)
+    body = empty * count + compression.encode(b"SELECT ", encoding) + compression.encode(b"42", encoding)
+    status, _, answer = raw_exchange(f"POST / HTTP/1.1\nHost: x\n{auth_line()}\nContent-Encoding: {encoding}\n"
+                                     f"Content-Length: {len(body)}\n", body)  # within the socket's 10 s
+    assert (status, answer) == (200, b"42\n")
 
 
 # -- inline INSERT data is data --------------------------------------------------------------
@@ -539,6 +623,33 @@ def test_long_query_holds_no_one_and_stops_when_its_client_leaves(stack):
     assert wait_until(lambda: not running(tag))
 
 
+def test_one_user_cannot_take_every_connection(stack):
+    # A user runs at most MAX_QUERIES_PER_USER queries; more are refused at once (202), and
+    # another user's query is answered while that user's queries all run.
+    tag = uuid.uuid4().hex
+    sleeper = f"SELECT sleepEachRow(2), '{tag}' FROM numbers(3) SETTINGS max_block_size = 1"  # 6 s
+
+    def count_running() -> int:
+        status, _, body = research_request(f"SELECT count() FROM system.processes WHERE query LIKE '%{tag}%' "
+                                           "AND query NOT LIKE '%system.processes%'")
+        assert status == 200
+        return int(body)
+
+    with concurrent.futures.ThreadPoolExecutor(MAX_QUERIES_PER_USER + 4) as pool:
+        held = [pool.submit(http_request, sleeper) for _ in range(MAX_QUERIES_PER_USER)]
+        assert wait_until(lambda: count_running() == MAX_QUERIES_PER_USER, 5)
+        over = [pool.submit(http_request, sleeper) for _ in range(4)]
+        refused = [f.result() for f in over]
+        other = research_request("SELECT 1")
+        still_running = sum(not f.done() for f in held)
+        answers = [f.result() for f in held]
+    assert [(status, headers["X-ClickHouse-Exception-Code"]) for status, headers, _ in refused] == [(500, "202")] * 4
+    assert b"Too many simultaneous queries for user pelmora" in refused[0][2]
+    assert (other[::2], still_running) == ((200, b"1\n"), MAX_QUERIES_PER_USER)
+    assert {status for status, _, _ in answers} == {200}
+    assert http_request("SELECT 2")[::2] == (200, b"2\n")  # the bound is free again
+
+
 def session_request(query: str, session_id: str, **params):
     return http_request(query, params={"session_id": session_id, **params})
 
@@ -597,12 +708,9 @@ def test_idle_and_half_sent_connections_do_not_hold_the_server(stack):
 
 # -- answers shaped by client_protocol_version -------------------------------------------------
 
-BLOCK_INFO = b"\x01\x00\x02\xff\xff\xff\xff\x00"  # not overflows, bucket -1, end
-
-
 @pytest.mark.parametrize("version, answer", [
     (None, b"\x01\x01\x06number\x06UInt64" + bytes(8)),
-    ("54405", BLOCK_INFO + b"\x01\x01\x06number\x06UInt64" + bytes(8)),
+    ("54405", INFO + b"\x01\x01\x06number\x06UInt64" + bytes(8)),
 ])
 def test_native_blocks_carry_block_info_from_the_clients_revision_on(stack, version, answer):
     params = {"client_protocol_version": version} if version else {}

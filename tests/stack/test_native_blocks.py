@@ -15,7 +15,9 @@ def block(columns: list[tuple[str, str, bytes]], rows: int) -> bytes:
     return bytes([len(columns), rows]) + b"".join(s(n) + s(t) + data for n, t, data in columns)
 
 
-INFO = native.BLOCK_INFO
+# Block info as the native protocol writes it, spelt out here rather than taken from the front:
+# field 1 is_overflows = false, field 2 bucket_num = -1 (Int32), field 0 ends the list.
+INFO = bytes([1, 0, 2]) + (-1).to_bytes(4, "little", signed=True) + bytes([0])
 NUMBER = ("n", "UInt64", (7).to_bytes(8, "little"))
 WHEN = ("d", "DateTime", (1_700_000_000).to_bytes(4, "little"))
 ZONED = ("d", "DateTime('Asia/Shanghai')", WHEN[2])

@@ -5,7 +5,7 @@ import pytest
 
 from services.clickhouse_http.errors import ClickHouseError
 from services.clickhouse_http.sqltext import (
-    LexError, MultiStatementError, calls, only_rows, parse_request, split_statements,
+    LexError, MultiStatementError, parse_request, split_statements,
 )
 
 
@@ -23,6 +23,13 @@ from services.clickhouse_http.sqltext import (
         ("  with x AS (SELECT 1) SELECT * FROM x", "WITH", None, "  with x AS (SELECT 1) SELECT * FROM x"),
         ("ALTER TABLE t UPDATE a = 'b;c' WHERE 1", "ALTER", None, "ALTER TABLE t UPDATE a = 'b;c' WHERE 1"),
         ("-- heading\n INSERT into t (a) values ('x'); ", "INSERT", None, "-- heading\n INSERT into t (a) values ('x')"),
+        # heredocs and Unicode quotes are strings and names too
+        ("SELECT $$'; FORMAT JSON$$ FORMAT CSV", "SELECT", "CSV", "SELECT $$'; FORMAT JSON$$ "),
+        ("SELECT $t$ $$; $t$ AS \u201cFORMAT;\u201d", "SELECT", None, "SELECT $t$ $$; $t$ AS \u201cFORMAT;\u201d"),
+        ("SELECT $1$ '; $1$ FORMAT TSV", "SELECT", "TSV", "SELECT $1$ '; $1$ "),
+        # a tag never closed is a word, as a parameter's name: {$x$:Int32}
+        ("SELECT {$x$:Int32}, $y$ FORMAT TSV", "SELECT", "TSV", "SELECT {$x$:Int32}, $y$ "),
+        ("SELECT \u2018it's; FORMAT X\u2019", "SELECT", None, "SELECT \u2018it's; FORMAT X\u2019"),
     ],
 )
 def test_statement_kind_and_output_format(text, kind, fmt, without_format):
@@ -62,32 +69,10 @@ def test_inline_insert_data_is_found_after_format_or_values(text, head, fmt, dat
     assert (stmt.insert_head, stmt.insert_format, stmt.insert_data) == (head, fmt, data)
 
 
-@pytest.mark.parametrize("text, names", [
-    ("(1, 'file(x)'), (now(), file('/etc/x')), (`url` ('y'))", ["now", "file", "url"]),
-    ("(1) /* s3('z') */, (-- remote(\n 2)", []),
-    ("('open", []),
-])
-def test_calls_are_found_outside_quotes_and_comments(text, names):
-    assert list(calls(text)) == names
-
-
-@pytest.mark.parametrize("values, rows_only", [
-    (" (1, 'a'), ({x:UInt8}, f(2, (3)))", True),
-    ("(1)\n\n, (2) -- end", True),
-    ("(1)\n\nDROP TABLE t", False),
-    ("(1) (2)", False),
-    ("(1),", False),
-    ("(1", False),
-    ("('open)", False),
-    ("", False),
-])
-def test_values_rows_and_nothing_else(values, rows_only):
-    assert only_rows(values) is rows_only
-
-
 @pytest.mark.parametrize(
     "text",
-    ["SELECT 1; SELECT 2", "INSERT INTO t VALUES (1); DROP TABLE t", "SELECT ';'; SELECT 2"],
+    ["SELECT 1; SELECT 2", "INSERT INTO t VALUES (1); DROP TABLE t", "SELECT ';'; SELECT 2",
+     "SELECT $$'$$; SELECT 'x' INTO OUTFILE 'x.txt'", "SELECT \u2018'\u2019; SELECT 2"],
 )
 def test_second_statement_is_refused(text):
     with pytest.raises(MultiStatementError):
@@ -99,7 +84,7 @@ def test_trailing_semicolons_and_comments_are_one_statement(text):
     assert parse_request(text).text.rstrip() == "SELECT 1"
 
 
-@pytest.mark.parametrize("text", ["SELECT 'open", "SELECT 1 /* open", 'SELECT "open'])
+@pytest.mark.parametrize("text", ["SELECT 'open", "SELECT 1 /* open", 'SELECT "open', "SELECT \u2018open'"])
 def test_unterminated_text_is_a_lex_error(text):
     with pytest.raises(LexError):
         parse_request(text)

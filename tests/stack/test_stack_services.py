@@ -2,8 +2,10 @@
 from __future__ import annotations
 
 import os
+import pwd
 import socket
 import sys
+from pathlib import Path
 
 import pymysql
 import pytest
@@ -12,6 +14,7 @@ from redis.backoff import NoBackoff
 from redis.retry import Retry
 
 from services import endpoints as ep
+from services.clickhouse_http import privileges
 from services.stack import clients, components as components_mod, lifecycle, paths, procs, status
 
 
@@ -77,6 +80,21 @@ def test_engine_data_survives_a_restart(stack, ch_client):
         assert client.query("SELECT count(), sum(position) FROM trade.is_cpositionstatics").result_set == before
     finally:
         client.close()
+
+
+def test_the_store_runs_without_roots_rights(stack):
+    if stack.states["clickhouse"].state not in ("started", "running"):
+        pytest.skip("the store on the port was not started by this stack")
+    if os.geteuid() != 0:
+        pytest.skip("the stack was not started as root")
+    if privileges.unreachable_parent(paths.CLICKHOUSE_DIR, pwd.getpwnam(privileges.UNPRIVILEGED_USER).pw_uid):
+        pytest.skip(f"{paths.CLICKHOUSE_DIR} is closed to {privileges.UNPRIVILEGED_USER}: the front keeps root")
+    user = pwd.getpwnam(privileges.UNPRIVILEGED_USER)
+    status = Path(f"/proc/{procs.read_pid('clickhouse')}/status").read_text()
+    ids = {line.split(":")[0]: line.split()[1:] for line in status.splitlines() if line.startswith(("Uid", "Gid"))}
+    assert ids == {"Uid": [str(user.pw_uid)] * 4, "Gid": [str(user.pw_gid)] * 4}
+    owners = {p.lstat().st_uid for p in paths.CLICKHOUSE_DIR.rglob("*")} | {paths.CLICKHOUSE_DIR.stat().st_uid}
+    assert owners == {user.pw_uid}
 
 
 @pytest.mark.stack_reset("redis:central")
@@ -256,9 +274,11 @@ def test_started_service_is_waited_for_reused_and_stopped(fake_components):
     assert first.state == "started" and _listens(port)
     (second,) = lifecycle.up()
     assert (second.state, second.detail) == ("running", first.detail)
+    assert lifecycle.started_here() == {"fake"}  # what the test session stops at its end
     assert lifecycle.down() == [f"fake            127.0.0.1:{port:<7} stopped ({first.detail})"]
     assert not _listens(port)
     assert procs.read_pid("fake") is None
+    assert lifecycle.started_here() == set()
 
 
 def test_reset_stores_puts_demo_data_back(stack, reset_stores, redis_client, mysql_conn, ch_client):
