@@ -35,8 +35,12 @@ from .sqltext import RESULT_KINDS, LexError, MultiStatementError, Statement, onl
 # Every query stops after this many seconds (a request may ask for less, never for more):
 # far above any query of the suite or the benchmarks, far below a stuck client's patience.
 MAX_EXECUTION_TIME = 600
-# Statements are answered only once their mutations have been applied to every part.
-BASELINE_SETTINGS = {"mutations_sync": "2", "max_execution_time": str(MAX_EXECUTION_TIME)}
+# Statements are answered only once their mutations have been applied to every part; HTTP
+# compression is off unless asked for, a real server's default (chdb's is on), so clients
+# negotiate it as they would with a server.
+BASELINE_SETTINGS = {
+    "mutations_sync": "2", "max_execution_time": str(MAX_EXECUTION_TIME), "enable_http_compression": "0",
+}
 
 DEFAULT_SESSION_TIMEOUT = 60  # seconds, as ClickHouse's session_timeout
 MAX_SESSION_TIMEOUT = 3600  # ClickHouse's http_max_session_timeout
@@ -68,14 +72,15 @@ class ExecResult:
     body: bytes
     output_format: str | None  # None for statements without a result set
     summary: dict[str, str]
+    compress: bool = False  # enable_http_compression is on for the request: the front may compress the body
 
 
 class _Conn:
     """One engine connection and the state the front has put on it."""
 
-    def __init__(self, path: str, readonly: bool):
+    def __init__(self, path: str, readonly: bool, profile: Mapping[str, str]):
         # A read-only connection cannot SET anything, so it gets its baseline when opened.
-        self.chdb = chdb.connect(path + "?" + urlencode({"readonly": "1", **BASELINE_SETTINGS}) if readonly else path)
+        self.chdb = chdb.connect(path + "?" + urlencode({"readonly": "1", **profile}) if readonly else path)
         self.readonly = readonly
         self.applied: dict[str, str] = {}  # settings now set on the connection, name -> literal
         self.database = "default"
@@ -94,7 +99,9 @@ class _Session:
 
 
 class Engine:
-    def __init__(self, data_dir: str | os.PathLike[str]):
+    def __init__(self, data_dir: str | os.PathLike[str], profile: Mapping[str, str] | None = None):
+        # The users' settings profile: the baseline with the store's own choices over it.
+        self.profile = {**BASELINE_SETTINGS, **(profile or {})}
         self.data_dir = Path(data_dir)
         self.data_dir.mkdir(parents=True, exist_ok=True)
         self._path = str(self.data_dir / "db")
@@ -125,15 +132,14 @@ class Engine:
         with self._pool_lock:
             if self._free[readonly]:
                 return self._free[readonly].pop()
-        return _Conn(self._path, readonly)
+        return _Conn(self._path, readonly, self.profile)
 
     def _release(self, conn: _Conn) -> None:
         with self._pool_lock:
             self._free[conn.readonly].append(conn)
 
-    @staticmethod
-    def _baseline(conn: _Conn) -> dict[str, str]:
-        return {} if conn.readonly else {k: sql_string(v) for k, v in BASELINE_SETTINGS.items()}
+    def _baseline(self, conn: _Conn) -> dict[str, str]:
+        return {} if conn.readonly else {k: sql_string(v) for k, v in self.profile.items()}
 
     def _run(self, conn: _Conn, sql: str, fmt: str = "TabSeparated", params: Mapping[str, str] | None = None):
         try:
@@ -180,7 +186,7 @@ class Engine:
             if session is None:
                 if req.session_check:
                     raise ClickHouseError.of(SESSION_NOT_FOUND, f"Session {req.session_id} not found")
-                session = _Session(req.user, _Conn(self._path, req.user_readonly), timeout)
+                session = _Session(req.user, _Conn(self._path, req.user_readonly, self.profile), timeout)
                 self._sessions[req.session_id] = session
             elif session.user != req.user:
                 raise ClickHouseError.of(SESSION_IS_LOCKED, f"Session {req.session_id} belongs to a different user")
@@ -262,10 +268,15 @@ class Engine:
             # rows only, so no second statement can follow them there.
             if not only_rows(stmt.insert_data):
                 raise ClickHouseError.of(SYNTAX_ERROR, "Syntax error: VALUES must be followed by rows only")
-            return self._query(conn, stmt, req)
-        if stmt.insert_format:
-            return self._insert_with_data(conn, stmt)
-        return self._query(conn, stmt, req)
+            result = self._query(conn, stmt, req)
+        elif stmt.insert_format:
+            result = self._insert_with_data(conn, stmt)
+        else:
+            result = self._query(conn, stmt, req)
+        # A read-only connection holds the profile's value, set when it was opened.
+        compression = wanted.get("enable_http_compression", self.profile["enable_http_compression"])
+        result.compress = compression.strip("'\"").lower() not in ("0", "false", "")
+        return result
 
     def _syntax_tree(self, conn: _Conn, text: str, params: Mapping[str, str]) -> list[guard.Node]:
         """The statement as the engine parses it (inline INSERT data left out)."""
