@@ -1,11 +1,18 @@
 """The Native answer as the reads fetch it: streamed, compressed as the client negotiates, and
-decompressed chunk by chunk; the same rows and tables as an uncompressed answer."""
+decompressed chunk by chunk; the same rows and tables as an uncompressed answer. The stand-in
+client's cases need no stack (they run in the quick and sanitized runs); the others read the store."""
+import datetime as dt
+
 import clickhouse_connect
 import pandas as pd
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 import pelmora.Pelmora as P
 from services import endpoints as ep
+from services.clickhouse_http import compression as store_codecs
+from tests.fakes.native import block, column_data, native_result
 
 # several Native blocks: numbers, texts, days and a nullable column
 SQL = ("SELECT number AS n, toString(number * 7) AS s, toDate('2024-01-01') + number % 400 AS d, "
@@ -125,3 +132,112 @@ def test_an_encoding_not_asked_for_is_refused(stack):
             P._query_records(stand_in, SQL, TEXT)
     finally:
         client.close()
+
+
+# -- a stand-in client: compressed bodies made here, no store -------------------------------------
+
+FAKE_SQL = "select * from t"
+FAKE_COLUMNS = ["n", "s", "d", "x"]
+FAKE_ROWS = [(i, f"t{i}中", dt.date(2024, 1, 1) + dt.timedelta(days=i % 50), None if i % 3 == 0 else i / 4)
+             for i in range(400)]
+
+
+def two_blocks():
+    """The rows as two Native blocks, as a server sends a longer answer."""
+    def one(rows):
+        values = [[r[i] for r in rows] for i in range(4)]
+        types = ["Int64", "String", "Date", "Nullable(Float64)"]
+        return block(len(rows), *((n, t, column_data(t, v)) for n, t, v in zip(FAKE_COLUMNS, types, values)))
+    return one(FAKE_ROWS[:150]) + one(FAKE_ROWS[150:])
+
+
+class Body:
+    def __init__(self, body, encoding, piece):
+        self.body, self.piece = body, piece
+        self.headers = {"Content-Encoding": encoding} if encoding else {}
+        self.closed = False
+
+    def stream(self, amt, decode_content=True):
+        assert decode_content is False  # the read decompresses, never the transport
+        for at in range(0, len(self.body), self.piece):
+            yield self.body[at: at + self.piece]
+
+    def close(self):
+        self.closed = True
+
+
+class StandIn:
+    """Answers every statement with `body`, compressed with `encoding` (None: plain); notes what
+    the read asked for."""
+
+    compression = "lz4,zstd,gzip,deflate"
+    server_settings = {}
+
+    def __init__(self, body, encoding=None, piece=1 << 16):
+        self.body, self.encoding, self.piece, self.asked, self.responses = body, encoding, piece, [], []
+
+    def raw_stream(self, query, settings=None, fmt=None, transport_settings=None):
+        self.asked.append((fmt, dict(settings or {}), dict(transport_settings or {})))
+        self.responses.append(Body(self.body, self.encoding, self.piece))
+        return self.responses[-1]
+
+
+def compressed(data, encoding):
+    return store_codecs.encode(data, encoding) if encoding else data
+
+
+@pytest.mark.parametrize("encoding", [None, *sorted(store_codecs.CODECS)])
+@pytest.mark.parametrize("piece", [1, 13, 1 << 16])
+def test_stand_in_answers_decode_alike_in_any_pieces(encoding, piece):
+    plain = P._native_records(two_blocks(), ["d"])
+    assert len(plain) == len(FAKE_ROWS)
+    client = StandIn(compressed(two_blocks(), encoding), encoding, piece)
+    assert P._query_records(client, FAKE_SQL, ["d"]) == plain
+    pd.testing.assert_frame_equal(P._query_frame(client, FAKE_SQL, ["d"]), pd.DataFrame(plain))
+    # asked as the client asks a server that has the setting off
+    assert client.asked[0] == ("Native", {"enable_http_compression": "1"},
+                               {"Accept-Encoding": "lz4,zstd,gzip,deflate"})
+
+
+def test_several_frames_one_after_the_other():
+    data = two_blocks()
+    body = store_codecs.encode(data[:1000], "lz4") + store_codecs.encode(data[1000:], "lz4")
+    assert P._query_records(StandIn(body, "lz4", 777), FAKE_SQL, ["d"]) == P._native_records(data, ["d"])
+
+
+@pytest.mark.parametrize("compression, server_on, asked", [
+    (None, False, ({}, {})),  # a client that reads uncompressed asks for nothing
+    ("gzip, lz4, br", False, ({"enable_http_compression": "1"}, {"Accept-Encoding": "gzip,lz4"})),
+    ("lz4", True, ({}, {"Accept-Encoding": "lz4"})),  # on at the server: not sent again
+])
+def test_asks_as_the_client_negotiated(compression, server_on, asked):
+    client = StandIn(native_result(["a"], [(1,)]))
+    client.compression = compression
+    client.server_settings = {"enable_http_compression": type("S", (), {"value": "1" if server_on else "0"})()}
+    assert P._query_records(client, FAKE_SQL, []) == [{"a": 1}]
+    assert client.asked[0][1:] == asked
+
+
+CUTS = {"first byte": lambda n: 1, "half": lambda n: n // 2, "all but the last byte": lambda n: n - 1}
+
+
+@pytest.mark.parametrize("encoding", sorted(store_codecs.CODECS))
+@pytest.mark.parametrize("cut", CUTS)
+def test_a_cut_body_raises_and_closes(encoding, cut):
+    body = compressed(two_blocks(), encoding)
+    client = StandIn(body[: CUTS[cut](len(body))], encoding, 97)
+    with pytest.raises(ValueError):
+        P._query_records(client, FAKE_SQL, ["d"])
+    assert client.responses[0].closed
+
+
+@settings(max_examples=150, deadline=None)
+@given(encoding=st.sampled_from(sorted(store_codecs.CODECS)), at=st.integers(0, 10 ** 6), junk=st.binary(max_size=64))
+def test_hostile_bodies_raise_python_errors(encoding, at, junk):
+    body = bytearray(compressed(two_blocks(), encoding))
+    at %= len(body)
+    body[at: at + len(junk)] = junk
+    try:
+        P._query_records(StandIn(bytes(body), encoding, 61), FAKE_SQL, ["d"])
+    except Exception as ex:  # noqa: BLE001 - any Python error will do; a crash would end the run
+        assert not isinstance(ex, SystemError)
