@@ -36,6 +36,7 @@ py::object factory_of(std::string_view name) {
     if (codec.name != name) continue;
     py::object module = stolen(PyImport_ImportModule(codec.module));
     if (!module) {
+      if (!PyErr_ExceptionMatches(PyExc_ImportError)) throw_pending();
       PyErr_Clear();
       continue;
     }
@@ -46,24 +47,14 @@ py::object factory_of(std::string_view name) {
   return py::object();
 }
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // The client's negotiated encodings (its Accept-Encoding, in its order) that
 // are decoded here; empty where the client reads answers uncompressed.
 std::string accepted_encodings(py::handle client) {
   py::object negotiated = optional_attr(client, "compression");
   if (!negotiated || !PyUnicode_Check(negotiated.ptr())) return {};
-  const std::string all = negotiated.cast<std::string>();
   std::string out;
-  std::string_view rest(all);
-  while (!rest.empty()) {
-    const size_t comma = rest.find(',');
-    const std::string_view name = trimmed(rest.substr(0, comma));
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  for (py::handle item : negotiated.attr("split")(",")) {
+    const std::string name = item.attr("strip")().cast<std::string>();
     if (name.empty() || !factory_of(name)) continue;
     if (!out.empty()) out += ',';
     out += name;
@@ -129,7 +120,8 @@ class Decoder {
   explicit Decoder(py::object factory) : factory_(std::move(factory)) {}
   void feed(py::handle chunk, GrowingBytes& out) {
     py::object data = borrowed(chunk.ptr());
-    while (PyBytes_GET_SIZE(data.ptr()) > 0) {
+    // unused_data is None (lz4) or empty when a frame ends with the chunk
+    while (PyBytes_Check(data.ptr()) && PyBytes_GET_SIZE(data.ptr()) > 0) {
       if (!current_) current_ = factory_();
       out.append(current_.attr("decompress")(data));
       if (!py::bool_(current_.attr("eof"))) return;
