@@ -7,10 +7,12 @@
 - `factors_value` against `query_df` with a client per call (the research user, read-only).
 
 At 200 000 and 2 000 000 deals, on loopback and on links shaped to 1 Gbit/s and 100 Mbit/s (an
-htb class on the loopback device for the store's address and port only; bench/shaping.py).
+htb class on the loopback device for the store's address and port only; bench/shaping.py, which
+needs the right to change the device's queueing, as root has).
 Each way runs in a process of its own: a warm-up, then the median of --runs calls, and the peak
 RSS above the process's size before its first call. Tables that stand for the same table are
-checked equal (by a digest of their sorted values, dtypes and columns); on shaped links the bytes
+checked equal (by a digest of their sorted values, dtypes and columns); without clickhouse-connect's
+`rust` extra the Rust codec's line is left out; on shaped links the bytes
 each call moved are read off the class's counter. Brings the local stack up (or reuses it);
 removes its rows afterwards; the shaping is removed whatever happens.
 
@@ -135,7 +137,18 @@ def sent_bytes():
     return int(shown[shown.index("Sent") + 1]) if "Sent" in shown else None
 
 
+def has_rust_codec():
+    from clickhouse_connect.driver.exceptions import NotSupportedError
+    from clickhouse_connect.driver.rustcodec import resolve_native_codec
+    try:
+        return resolve_native_codec("rust") == "rust"
+    except NotSupportedError:
+        return False
+
+
 def run_way(way, runs, digest):
+    if way == "query_df_rust" and not has_rust_codec():
+        return None  # clickhouse-connect's `rust` extra is not installed
     sent = sent_bytes()
     done = subprocess.run([sys.executable, __file__, "--worker", way, "--runs", str(runs)]
                           + (["--digest"] if digest else []), capture_output=True, text=True)
@@ -213,6 +226,7 @@ def main():
                 with shaping:
                     figures = {w: run_way(w, runs, digest=i == 0) for w in ways
                                if not (w in FACTOR_WAYS and size > 200_000)}
+                figures = {w: r for w, r in figures.items() if r is not None}
                 report(f"{size} deals x 15 columns, {link}, median of {runs} "
                        f"({time.monotonic() - started:.0f} s)", figures)
                 check_equal(figures)
