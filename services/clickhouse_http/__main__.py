@@ -19,12 +19,14 @@ def main(argv: list[str] | None = None) -> int:
     parser.add_argument("--host", default=endpoints.CENTRAL_HOST)
     parser.add_argument("--port", type=int, default=endpoints.CLICKHOUSE_PORT)
     parser.add_argument("--data-dir", required=True)
+    parser.add_argument("--profile", action="append", default=[], metavar="NAME=VALUE",
+                        help="a setting of the users' profile (repeatable)")
     args = parser.parse_args(argv)
 
     data_dir = Path(args.data_dir)
     data_dir.mkdir(parents=True, exist_ok=True)
     running_as = drop_root(data_dir)  # before the engine opens (and creates) its files
-    engine = Engine(data_dir)
+    engine = Engine(data_dir, dict(item.partition("=")[::2] for item in args.profile))
     server = ClickHouseHTTPServer((args.host, args.port), engine, Users(endpoints.CLICKHOUSE_USERS))
     # SIGTERM (from `stack down`) leaves the loop like Ctrl-C, so the engine closes its files.
     signal.signal(signal.SIGTERM, _raise_interrupt)

@@ -35,8 +35,13 @@ from .errors import (
 from .guard import MAX_EXECUTION_TIME
 from .sqltext import RESULT_KINDS, LexError, MultiStatementError, Statement, parse_request, tokens
 
-# Statements are answered only once their mutations have been applied to every part.
-BASELINE_SETTINGS = {"mutations_sync": "2", "max_execution_time": str(MAX_EXECUTION_TIME), **guard.PINNED_SETTINGS}
+# Statements are answered only once their mutations have been applied to every part; HTTP
+# compression is off unless asked for, a real server's default (chdb's is on), so clients
+# negotiate it as they would with a server.
+BASELINE_SETTINGS = {
+    "mutations_sync": "2", "max_execution_time": str(MAX_EXECUTION_TIME), "enable_http_compression": "0",
+    **guard.PINNED_SETTINGS,
+}
 MAX_QUERIES_PER_USER = 32
 _IDLE_KEPT = 4  # idle connections the pool keeps per kind; the others close once released
 _ONE_BLOCK = str(1 << 40)  # max_insert_block_size: inline rows are parsed whole before any is written
@@ -71,14 +76,15 @@ class ExecResult:
     body: bytes
     output_format: str | None  # None for statements without a result set
     summary: dict[str, str]
+    compress: bool = False  # enable_http_compression is on for the request: the front may compress the body
 
 
 class _Conn:
     """One engine connection and the state the front has put on it."""
 
-    def __init__(self, path: str, readonly: bool):
+    def __init__(self, path: str, readonly: bool, profile: Mapping[str, str]):
         # A read-only connection cannot SET anything, so it gets its baseline when opened.
-        self.chdb = chdb.connect(path + "?" + urlencode({"readonly": "1", **BASELINE_SETTINGS}) if readonly else path)
+        self.chdb = chdb.connect(path + "?" + urlencode({"readonly": "1", **profile}) if readonly else path)
         self.readonly = readonly
         self.applied: dict[str, str] = {}  # settings now set on the connection, name -> literal
         self.database = "default"
@@ -97,7 +103,9 @@ class _Session:
 
 
 class Engine:
-    def __init__(self, data_dir: str | os.PathLike[str]):
+    def __init__(self, data_dir: str | os.PathLike[str], profile: Mapping[str, str] | None = None):
+        # The users' settings profile: the baseline with the store's own choices over it.
+        self.profile = {**BASELINE_SETTINGS, **(profile or {})}
         self.data_dir = Path(data_dir)
         self.data_dir.mkdir(parents=True, exist_ok=True)
         self._path = str(self.data_dir / "db")
@@ -129,7 +137,7 @@ class Engine:
         with self._pool_lock:
             if self._free[readonly]:
                 return self._free[readonly].pop()
-        return _Conn(self._path, readonly)
+        return _Conn(self._path, readonly, self.profile)
 
     def _release(self, conn: _Conn) -> None:
         with self._pool_lock:
@@ -153,9 +161,8 @@ class Engine:
         with self._pool_lock:
             self._running[user] -= 1
 
-    @staticmethod
-    def _baseline(conn: _Conn) -> dict[str, str]:
-        return {} if conn.readonly else {k: sql_string(v) for k, v in BASELINE_SETTINGS.items()}
+    def _baseline(self, conn: _Conn) -> dict[str, str]:
+        return {} if conn.readonly else {k: sql_string(v) for k, v in self.profile.items()}
 
     def _run(self, conn: _Conn, sql: str, fmt: str = "TabSeparated", params: Mapping[str, str] | None = None):
         try:
@@ -202,7 +209,7 @@ class Engine:
             if session is None:
                 if req.session_check:
                     raise ClickHouseError.of(SESSION_NOT_FOUND, f"Session {req.session_id} not found")
-                session = _Session(req.user, _Conn(self._path, req.user_readonly), timeout)
+                session = _Session(req.user, _Conn(self._path, req.user_readonly, self.profile), timeout)
                 self._sessions[req.session_id] = session
             elif session.user != req.user:
                 raise ClickHouseError.of(SESSION_IS_LOCKED, f"Session {req.session_id} belongs to a different user")
@@ -289,10 +296,15 @@ class Engine:
         self._sync_settings(conn, wanted)
         self._use_database(conn, req.database or (session.database if session else None) or "default")
         if stmt.insert_format and stmt.insert_format.lower() == "values":
-            return self._insert_values(conn, stmt, req)
-        if stmt.insert_format:
-            return self._insert_with_data(conn, stmt)
-        return self._query(conn, stmt, req)
+            result = self._insert_values(conn, stmt, req)
+        elif stmt.insert_format:
+            result = self._insert_with_data(conn, stmt)
+        else:
+            result = self._query(conn, stmt, req)
+        # A read-only connection holds the profile's value, set when it was opened.
+        compression = wanted.get("enable_http_compression", self.profile["enable_http_compression"])
+        result.compress = compression.strip("'\"").lower() not in ("0", "false", "")
+        return result
 
     def _formatted(self, conn: _Conn, text: str) -> str:
         """The statement as the engine's formatQuery gives it back; its refusal of the text otherwise."""

@@ -25,7 +25,7 @@ _TRANSPORT_PARAMS = frozenset(
     {
         "query", "database", "default_format", "query_id", "session_id", "session_timeout", "session_check",
         "compress", "decompress", "buffer_size", "wait_end_of_query", "client_protocol_version", "quota_key",
-        "role", "user", "password", "stacktrace", "close_session", "readonly", "enable_http_compression",
+        "role", "user", "password", "stacktrace", "close_session", "readonly",
         "send_progress_in_http_headers", "http_headers_progress_interval_ms", "http_zlib_compression_level",
         "cancel_http_readonly_queries_on_client_close", "add_http_cors_header",
     }
@@ -186,7 +186,7 @@ class _Handler(BaseHTTPRequestHandler):
         except Exception as ex:  # anything unexpected still gets ClickHouse's error shape
             self._reply_error(ClickHouseError.of(STD_EXCEPTION, f"{type(ex).__name__}: {ex}"), query_id)
             return
-        self._reply_result(result, query_id, params)
+        self._reply_result(result, query_id)
 
     def _execute_watching_client(self, req: ExecRequest) -> ExecResult:
         """Runs the request on a worker; a query whose client hung up is stopped, as a server does."""
@@ -285,14 +285,14 @@ class _Handler(BaseHTTPRequestHandler):
             "X-ClickHouse-Timezone": self.server.engine.timezone,
         }
 
-    def _reply_result(self, result: ExecResult, query_id: str, params: Mapping[str, str]) -> None:
+    def _reply_result(self, result: ExecResult, query_id: str) -> None:
         headers = self._common_headers(query_id)
         headers["Content-Type"] = _content_type(result.output_format)
         if result.output_format is not None:
             headers["X-ClickHouse-Format"] = result.output_format
         headers["X-ClickHouse-Summary"] = json.dumps(result.summary, separators=(",", ":"))
         body = result.body
-        if params.get("enable_http_compression", "0") not in ("0", "") and body:
+        if result.compress and body:
             encoding = compression.choose_encoding(self.headers.get("Accept-Encoding"))
             if encoding:
                 body = compression.encode(body, encoding)

@@ -29,7 +29,7 @@ SCRATCH = "stack_scratch"
 
 def http_request(query: str | None = None, body: bytes | str = b"", *, user: str | None = ep.CLICKHOUSE_USER,
                  password: str = ep.CLICKHOUSE_PASSWORD, params: dict | None = None, headers: dict | None = None,
-                 method: str = "POST"):
+                 method: str = "POST", port: int = ep.CLICKHOUSE_PORT):
     """One raw request to the store: (status, headers, body)."""
     query_params = dict(params or {})
     if query is not None:
@@ -37,7 +37,7 @@ def http_request(query: str | None = None, body: bytes | str = b"", *, user: str
     hdrs = dict(headers or {})
     if user is not None:
         hdrs["Authorization"] = "Basic " + base64.b64encode(f"{user}:{password}".encode()).decode()
-    conn = http.client.HTTPConnection(ep.CENTRAL_HOST, ep.CLICKHOUSE_PORT, timeout=10)
+    conn = http.client.HTTPConnection(ep.CENTRAL_HOST, port, timeout=10)
     try:
         conn.request(method, "/?" + urllib.parse.urlencode(query_params),
                      body=body.encode() if isinstance(body, str) else body, headers=hdrs)

@@ -21,6 +21,15 @@ void set_module(py::module_ m) {
 
 py::object module_attr(const char* name) { return module_storage().get_stored().attr(name); }
 
+py::object optional_attr(py::handle owner, const char* name) {
+  py::object value = py::reinterpret_steal<py::object>(PyObject_GetAttrString(owner.ptr(), name));
+  if (!value) {
+    if (!PyErr_ExceptionMatches(PyExc_AttributeError)) throw py::error_already_set();
+    PyErr_Clear();
+  }
+  return value;
+}
+
 bool is_exception(const py::error_already_set& e) { return e.matches(PyExc_Exception); }
 
 std::string double_text(double value, char format, int precision, int flags) {

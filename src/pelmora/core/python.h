@@ -19,6 +19,9 @@ py::object call_method(py::handle self, const char* name, Args&&... args) {
   return self.attr(name)(std::forward<Args>(args)...);
 }
 
+// Attribute `name` of `owner`, or null when it has none.
+py::object optional_attr(py::handle owner, const char* name);
+
 // True when a caught Python error is an Exception (not KeyboardInterrupt,
 // SystemExit, ...): only those become result dictionaries.
 bool is_exception(const py::error_already_set& e);

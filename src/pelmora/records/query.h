@@ -1,5 +1,5 @@
 // Records of a statement run on a ClickHouse client: Native bytes from the
-// client's raw_query, decoded here; or, for a client without raw_query or a
+// client (records/answer.h), decoded here; or, for a client without them or a
 // column type not decoded here, the client's query and its result_set.
 // Both give the same records.
 #pragma once

@@ -1,5 +1,6 @@
 # Sources of the records area.
 target_sources(Pelmora PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/answer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/binding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/build.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cells.cpp
