@@ -9,7 +9,7 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-import pelmora.Pelmora as P
+from pelmora.Pelmora import _testing as P
 from services import endpoints as ep
 from services.clickhouse_http import compression as store_codecs
 from tests.fakes.native import block, column_data, native_result

@@ -26,13 +26,13 @@ DirectKind direct_kind(const NativeType& type) {
 }
 
 void DirectColumn::read(NativeReader& in, uint64_t count) {
-  const char* start = in.here();
+  const size_t start = in.mark();
   if (kind == DirectKind::Text) {
     for (uint64_t r = 0; r < count; ++r) utf8 = valid_utf8(in.text()) && utf8;
   } else {
     in.array(count, width);
   }
-  if (count != 0) blocks.emplace_back(std::string_view(start, static_cast<size_t>(in.here() - start)), count);
+  bytes += in.since(start);
   rows += count;
 }
 
