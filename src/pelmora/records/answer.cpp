@@ -110,17 +110,17 @@ class Stream {
  public:
   Stream(py::handle response, py::object factory)
       : response_(borrowed(response.ptr())), decoding_(static_cast<bool>(factory)), decoder_(std::move(factory)) {
-    chunks_ = checked(PyObject_GetIter(response.attr("stream")(kChunk, py::arg("decode_content") = false).ptr()));
+    try {
+      chunks_ = checked(PyObject_GetIter(response.attr("stream")(kChunk, py::arg("decode_content") = false).ptr()));
+    } catch (py::error_already_set&) {
+      close();
+      throw;
+    }
   }
   Stream(const Stream&) = delete;
   Stream& operator=(const Stream&) = delete;
   ~Stream() {
-    if (done_) return;
-    try {
-      if (py::object close = optional_attr(response_, "close")) close();
-    } catch (py::error_already_set&) {
-      // closing is a courtesy: the error that ended the read is the one to see
-    }
+    if (!done_) close();
   }
 
   bool next(std::string& into) {
@@ -147,6 +147,14 @@ class Stream {
   bool decoding_;
   Decoder decoder_;
   bool done_ = false;
+
+  void close() noexcept {
+    try {
+      if (py::object close = optional_attr(response_, "close")) close();
+    } catch (py::error_already_set&) {
+      // closing is a courtesy: the error that ended the read is the one to see
+    }
+  }
 };
 
 }  // namespace

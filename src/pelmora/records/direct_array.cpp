@@ -16,7 +16,9 @@ namespace {
 // Every value of a fixed-width column, in order, as `each(const char*)`.
 template <typename Each>
 void for_each_value(const DirectColumn& column, Each&& each) {
-  for (uint64_t r = 0; r < column.rows; ++r) each(column.bytes.data() + r * column.width);
+  for (const auto& [bytes, count] : column.blocks) {
+    for (uint64_t r = 0; r < count; ++r) each(bytes.data() + r * column.width);
+  }
 }
 
 int64_t signed_value(const char* at, uint32_t width) {
@@ -89,16 +91,20 @@ py::object floats(const DirectColumn& column, CellValues values) {
 py::object texts(const DirectColumn& column, py::handle text_dtype) {
   py::array_t<int64_t> offsets(static_cast<py::ssize_t>(column.rows + 1));
   int64_t* offset = offsets.mutable_data();
-  py::object data = checked(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(column.bytes.size())));
+  size_t total = 0;
+  for (const auto& [bytes, count] : column.blocks) total += bytes.size();
+  py::object data = checked(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(total)));
   char* out = PyBytes_AS_STRING(data.ptr());
   int64_t size = 0;
   *offset++ = 0;
-  NativeReader in(column.bytes);
-  for (uint64_t r = 0; r < column.rows; ++r) {
-    const std::string_view text = in.text();
-    std::memcpy(out + size, text.data(), text.size());
-    size += static_cast<int64_t>(text.size());
-    *offset++ = size;
+  for (const auto& [bytes, count] : column.blocks) {
+    NativeReader in(bytes);
+    for (uint64_t r = 0; r < count; ++r) {
+      const std::string_view text = in.text();
+      std::memcpy(out + size, text.data(), text.size());
+      size += static_cast<int64_t>(text.size());
+      *offset++ = size;
+    }
   }
   py::object pa = py::module_::import("pyarrow");
   py::list buffers;

@@ -32,7 +32,8 @@ void DirectColumn::read(NativeReader& in, uint64_t count) {
   } else {
     in.array(count, width);
   }
-  bytes += in.since(start);
+  // a block of its own, not one growing string: no spare capacity beside the arrays
+  if (count != 0) blocks.emplace_back(in.since(start), count);
   rows += count;
 }
 

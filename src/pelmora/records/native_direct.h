@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "records/native_reader.h"
 #include "records/native_type.h"
@@ -21,7 +23,7 @@ DirectKind direct_kind(const NativeType& type);
 struct DirectColumn {
   DirectKind kind = DirectKind::None;
   uint32_t width = 0;
-  std::string bytes;  // every block's values, one after the other
+  std::vector<std::pair<std::string, uint64_t>> blocks;  // the values' bytes, and their count
   uint64_t rows = 0;
   bool utf8 = true;  // Text: every value is valid UTF-8
 

@@ -41,8 +41,10 @@ void NativeTable::read_cells(size_t column) {
   DirectColumn& located = direct[column];
   std::vector<py::object>& out = cells[column];
   out.reserve(static_cast<size_t>(located.rows));
-  NativeReader in(located.bytes);
-  decoders[column].read(in, located.rows, out);
+  for (const auto& [bytes, count] : located.blocks) {
+    NativeReader in(bytes);
+    decoders[column].read(in, count, out);
+  }
   located = DirectColumn{};
 }
 
