@@ -9,7 +9,7 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from pelmora.Pelmora import _testing as P
+import pelmora.Pelmora as P
 from services import endpoints as ep
 from services.clickhouse_http import compression as store_codecs
 from tests.fakes.native import block, column_data, native_result
@@ -35,7 +35,7 @@ def plain(stack):
 
 @pytest.fixture(scope="module")
 def expected(plain):
-    return P._query_records(plain, SQL, TEXT), P._query_frame(plain, SQL, TEXT)
+    return P._testing._query_records(plain, SQL, TEXT), P._testing._query_frame(plain, SQL, TEXT)
 
 
 class Response:
@@ -73,9 +73,9 @@ def test_compressed_answers_give_the_plain_rows_and_table(stack, expected, codec
     client = client_for(codec)
     try:
         seen = Rechunking(client, piece if piece > 1 else 97)
-        rows = P._query_records(seen, SQL, TEXT)
+        rows = P._testing._query_records(seen, SQL, TEXT)
         assert rows == expected[0]
-        pd.testing.assert_frame_equal(P._query_frame(seen, SQL, TEXT), expected[1])
+        pd.testing.assert_frame_equal(P._testing._query_frame(seen, SQL, TEXT), expected[1])
         assert seen.seen == [codec, codec]
     finally:
         client.close()
@@ -83,7 +83,7 @@ def test_compressed_answers_give_the_plain_rows_and_table(stack, expected, codec
 
 def test_the_plain_client_reads_uncompressed(plain, expected):
     seen = Rechunking(plain)
-    assert P._query_records(seen, SQL, TEXT) == expected[0]
+    assert P._testing._query_records(seen, SQL, TEXT) == expected[0]
     assert seen.seen == [None]
 
 
@@ -92,7 +92,7 @@ def test_a_cut_answer_is_an_error_not_a_part(stack, codec):
     client = client_for(codec)
     try:
         with pytest.raises(Exception) as info:
-            P._query_records(Rechunking(client, keep=5000), SQL, TEXT)
+            P._testing._query_records(Rechunking(client, keep=5000), SQL, TEXT)
         assert "ends inside" in str(info.value) or "Native" in str(info.value)
     finally:
         client.close()
@@ -111,7 +111,7 @@ def test_hostile_compressed_bodies_raise(stack, body):
         stand_in = Rechunking(client)
         stand_in.raw_stream = lambda *a, **k: Hostile()
         with pytest.raises(Exception) as info:
-            P._query_records(stand_in, SQL, TEXT)
+            P._testing._query_records(stand_in, SQL, TEXT)
         assert not isinstance(info.value, (SystemError, MemoryError))
     finally:
         client.close()
@@ -129,7 +129,7 @@ def test_an_encoding_not_asked_for_is_refused(stack):
         stand_in = Rechunking(client)
         stand_in.raw_stream = lambda *a, **k: Odd()
         with pytest.raises(ValueError, match="Content-Encoding"):
-            P._query_records(stand_in, SQL, TEXT)
+            P._testing._query_records(stand_in, SQL, TEXT)
     finally:
         client.close()
 
@@ -199,12 +199,13 @@ def compressed(data, encoding):
 @pytest.mark.parametrize("encoding", [None, *sorted(store_codecs.CODECS)])
 @pytest.mark.parametrize("piece", [1, 13, FIRST - 1, FIRST, FIRST + 1, 1 << 16])
 def test_stand_in_answers_decode_alike_in_any_pieces(encoding, piece):
-    plain = P._native_records(two_blocks(), ["d"])
+    plain = P._testing._native_records(two_blocks(), ["d"])
     assert len(plain) == len(FAKE_ROWS)
     client = StandIn(compressed(two_blocks(), encoding), encoding, piece)
-    assert P._query_records(client, FAKE_SQL, ["d"]) == plain
-    pd.testing.assert_frame_equal(P._query_frame(client, FAKE_SQL, ["d"]), pd.DataFrame(plain))
-    pd.testing.assert_frame_equal(P._values_frame(client, FAKE_SQL), P._native_frames(two_blocks())[1])
+    assert P._testing._query_records(client, FAKE_SQL, ["d"]) == plain
+    pd.testing.assert_frame_equal(P._testing._query_frame(client, FAKE_SQL, ["d"]), pd.DataFrame(plain))
+    pd.testing.assert_frame_equal(P._testing._values_frame(client, FAKE_SQL),
+                                  P._testing._native_frames(two_blocks())[1])
     # asked as the client asks a server that has the setting off
     assert client.asked[0] == ("Native", {"enable_http_compression": "1"},
                                {"Accept-Encoding": "lz4,zstd,gzip,deflate"})
@@ -213,7 +214,7 @@ def test_stand_in_answers_decode_alike_in_any_pieces(encoding, piece):
 def test_several_frames_one_after_the_other():
     data = two_blocks()
     body = store_codecs.encode(data[:1000], "lz4") + store_codecs.encode(data[1000:], "lz4")
-    assert P._query_records(StandIn(body, "lz4", 777), FAKE_SQL, ["d"]) == P._native_records(data, ["d"])
+    assert P._testing._query_records(StandIn(body, "lz4", 777), FAKE_SQL, ["d"]) == P._testing._native_records(data, ["d"])
 
 
 @pytest.mark.parametrize("compression, server_on, asked", [
@@ -225,13 +226,14 @@ def test_asks_as_the_client_negotiated(compression, server_on, asked):
     client = StandIn(native_result(["a"], [(1,)]))
     client.compression = compression
     client.server_settings = {"enable_http_compression": type("S", (), {"value": "1" if server_on else "0"})()}
-    assert P._query_records(client, FAKE_SQL, []) == [{"a": 1}]
+    assert P._testing._query_records(client, FAKE_SQL, []) == [{"a": 1}]
     assert client.asked[0][1:] == asked
 
 
 CUTS = {"first byte": lambda n: 1, "half": lambda n: n // 2, "all but the last byte": lambda n: n - 1}
-READS = {"rows": lambda c: P._query_records(c, FAKE_SQL, ["d"]), "table": lambda c: P._query_frame(c, FAKE_SQL, ["d"]),
-         "values": lambda c: P._values_frame(c, FAKE_SQL)}
+READS = {"rows": lambda c: P._testing._query_records(c, FAKE_SQL, ["d"]),
+         "table": lambda c: P._testing._query_frame(c, FAKE_SQL, ["d"]),
+         "values": lambda c: P._testing._values_frame(c, FAKE_SQL)}
 
 
 @pytest.mark.parametrize("encoding", sorted(store_codecs.CODECS))
@@ -240,7 +242,7 @@ def test_a_cut_body_raises_and_closes(encoding, cut):
     body = compressed(two_blocks(), encoding)
     client = StandIn(body[: CUTS[cut](len(body))], encoding, 97)
     with pytest.raises(ValueError):
-        P._query_records(client, FAKE_SQL, ["d"])
+        P._testing._query_records(client, FAKE_SQL, ["d"])
     assert client.responses[0].closed
 
 
@@ -259,7 +261,7 @@ def test_a_bad_block_ends_the_read_before_the_rest_comes():
     body = two_blocks() + renamed + one_block(FAKE_ROWS) * 40
     client = StandIn(body, None, 4096)
     with pytest.raises(ValueError, match="blocks differ"):
-        P._query_records(client, FAKE_SQL, ["d"])
+        P._testing._query_records(client, FAKE_SQL, ["d"])
     response = client.responses[0]
     assert response.closed and response.pulled < len(body) // 4096 // 4
 
@@ -271,6 +273,6 @@ def test_hostile_bodies_raise_python_errors(encoding, at, junk):
     at %= len(body)
     body[at: at + len(junk)] = junk
     try:
-        P._query_records(StandIn(bytes(body), encoding, 61), FAKE_SQL, ["d"])
+        P._testing._query_records(StandIn(bytes(body), encoding, 61), FAKE_SQL, ["d"])
     except Exception as ex:  # noqa: BLE001 - any Python error will do; a crash would end the run
         assert not isinstance(ex, SystemError)
