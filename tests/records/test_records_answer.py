@@ -142,13 +142,20 @@ FAKE_ROWS = [(i, f"t{i}中", dt.date(2024, 1, 1) + dt.timedelta(days=i % 50), No
              for i in range(400)]
 
 
+TYPES = ["Int64", "String", "Date", "Nullable(Float64)"]
+
+
+def one_block(rows, names=FAKE_COLUMNS):
+    values = [[r[i] for r in rows] for i in range(4)]
+    return block(len(rows), *((n, t, column_data(t, v)) for n, t, v in zip(names, TYPES, values)))
+
+
 def two_blocks():
     """The rows as two Native blocks, as a server sends a longer answer."""
-    def one(rows):
-        values = [[r[i] for r in rows] for i in range(4)]
-        types = ["Int64", "String", "Date", "Nullable(Float64)"]
-        return block(len(rows), *((n, t, column_data(t, v)) for n, t, v in zip(FAKE_COLUMNS, types, values)))
-    return one(FAKE_ROWS[:150]) + one(FAKE_ROWS[150:])
+    return one_block(FAKE_ROWS[:150]) + one_block(FAKE_ROWS[150:])
+
+
+FIRST = len(one_block(FAKE_ROWS[:150]))  # where the second block opens
 
 
 class Body:
@@ -159,7 +166,9 @@ class Body:
 
     def stream(self, amt, decode_content=True):
         assert decode_content is False  # the read decompresses, never the transport
+        self.pulled = 0
         for at in range(0, len(self.body), self.piece):
+            self.pulled += 1
             yield self.body[at: at + self.piece]
 
     def close(self):
@@ -186,14 +195,17 @@ def compressed(data, encoding):
     return store_codecs.encode(data, encoding) if encoding else data
 
 
+# pieces that end anywhere: inside every header, at the block boundary and one byte either side
 @pytest.mark.parametrize("encoding", [None, *sorted(store_codecs.CODECS)])
-@pytest.mark.parametrize("piece", [1, 13, 1 << 16])
+@pytest.mark.parametrize("piece", [1, 13, FIRST - 1, FIRST, FIRST + 1, 1 << 16])
 def test_stand_in_answers_decode_alike_in_any_pieces(encoding, piece):
     plain = P._testing._native_records(two_blocks(), ["d"])
     assert len(plain) == len(FAKE_ROWS)
     client = StandIn(compressed(two_blocks(), encoding), encoding, piece)
     assert P._testing._query_records(client, FAKE_SQL, ["d"]) == plain
     pd.testing.assert_frame_equal(P._testing._query_frame(client, FAKE_SQL, ["d"]), pd.DataFrame(plain))
+    pd.testing.assert_frame_equal(P._testing._values_frame(client, FAKE_SQL),
+                                  P._testing._native_frames(two_blocks())[1])
     # asked as the client asks a server that has the setting off
     assert client.asked[0] == ("Native", {"enable_http_compression": "1"},
                                {"Accept-Encoding": "lz4,zstd,gzip,deflate"})
@@ -219,6 +231,9 @@ def test_asks_as_the_client_negotiated(compression, server_on, asked):
 
 
 CUTS = {"first byte": lambda n: 1, "half": lambda n: n // 2, "all but the last byte": lambda n: n - 1}
+READS = {"rows": lambda c: P._testing._query_records(c, FAKE_SQL, ["d"]),
+         "table": lambda c: P._testing._query_frame(c, FAKE_SQL, ["d"]),
+         "values": lambda c: P._testing._values_frame(c, FAKE_SQL)}
 
 
 @pytest.mark.parametrize("encoding", sorted(store_codecs.CODECS))
@@ -229,6 +244,26 @@ def test_a_cut_body_raises_and_closes(encoding, cut):
     with pytest.raises(ValueError):
         P._testing._query_records(client, FAKE_SQL, ["d"])
     assert client.responses[0].closed
+
+
+# a plain body cut inside the second block: its header, its first column, its last value
+@pytest.mark.parametrize("read", READS)
+@pytest.mark.parametrize("keep", [FIRST + 1, FIRST + 12, len(two_blocks()) - 1])
+def test_a_body_cut_mid_block_gives_no_part(read, keep):
+    client = StandIn(two_blocks()[:keep], None, 50)
+    with pytest.raises(ValueError, match="ends inside a block"):
+        READS[read](client)
+
+
+def test_a_bad_block_ends_the_read_before_the_rest_comes():
+    # the second block names other columns; forty good ones follow it
+    renamed = one_block(FAKE_ROWS[:10], ["n", "s", "d", "y"])
+    body = two_blocks() + renamed + one_block(FAKE_ROWS) * 40
+    client = StandIn(body, None, 4096)
+    with pytest.raises(ValueError, match="blocks differ"):
+        P._testing._query_records(client, FAKE_SQL, ["d"])
+    response = client.responses[0]
+    assert response.closed and response.pulled < len(body) // 4096 // 4
 
 
 @settings(max_examples=150, deadline=None)

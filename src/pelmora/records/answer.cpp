@@ -1,7 +1,8 @@
 #include "records/answer.h"
 
 #include <array>
-#include <cstring>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -73,57 +74,24 @@ bool server_compresses(py::handle client) {
   return value && py::str(value).cast<std::string>() == "1";
 }
 
-// Bytes grown in place (realloc) as the decompressed chunks come in, so the
-// answer is never held twice.
-class GrowingBytes {
- public:
-  void append(const char* at, Py_ssize_t n) {
-    if (n == 0) return;
-    if (size_ + n > capacity_) {
-      Py_ssize_t want = capacity_ == 0 ? n : capacity_;
-      while (want < size_ + n) want *= 2;
-      resize(want);
-    }
-    std::memcpy(PyBytes_AS_STRING(bytes_) + size_, at, static_cast<size_t>(n));
-    size_ += n;
-  }
-  void append(py::handle chunk) {
-    char* at = nullptr;
-    Py_ssize_t n = 0;
-    if (PyBytes_AsStringAndSize(chunk.ptr(), &at, &n) < 0) throw_pending();
-    append(at, n);
-  }
-  py::object take() {
-    resize(size_);
-    return stolen(std::exchange(bytes_, nullptr));
-  }
-  ~GrowingBytes() { Py_XDECREF(bytes_); }
-
- private:
-  void resize(Py_ssize_t n) {
-    if (bytes_ == nullptr) {
-      bytes_ = PyBytes_FromStringAndSize(nullptr, n);
-      if (bytes_ == nullptr) throw_pending();
-    } else if (_PyBytes_Resize(&bytes_, n) < 0) {
-      throw_pending();  // the old object is already freed and bytes_ null
-    }
-    capacity_ = n;
-  }
-  PyObject* bytes_ = nullptr;
-  Py_ssize_t size_ = 0, capacity_ = 0;
-};
+void append(py::handle bytes, std::string& out) {
+  char* at = nullptr;
+  Py_ssize_t n = 0;
+  if (PyBytes_AsStringAndSize(bytes.ptr(), &at, &n) < 0) throw_pending();
+  out.append(at, static_cast<size_t>(n));
+}
 
 // Decompresses an answer chunk by chunk; a body of several frames or members
 // one after the other is read to its end.
 class Decoder {
  public:
   explicit Decoder(py::object factory) : factory_(std::move(factory)) {}
-  void feed(py::handle chunk, GrowingBytes& out) {
+  void feed(py::handle chunk, std::string& out) {
     py::object data = borrowed(chunk.ptr());
     // unused_data is None (lz4) or empty when a frame ends with the chunk
     while (PyBytes_Check(data.ptr()) && PyBytes_GET_SIZE(data.ptr()) > 0) {
       if (!current_) current_ = factory_();
-      out.append(current_.attr("decompress")(data));
+      append(current_.attr("decompress")(data), out);
       if (!py::bool_(current_.attr("eof"))) return;
       data = current_.attr("unused_data");
       current_ = py::object();
@@ -136,35 +104,73 @@ class Decoder {
   py::object factory_, current_;
 };
 
-// The streamed response read to its end (closed, not reused, on any error).
-py::object read_stream(py::handle response, std::string_view encoding) {
-  py::object factory;
-  if (!encoding.empty() && encoding != "identity") {
-    factory = factory_of(encoding);
-    if (!factory) raise(PyExc_ValueError, "The answer's Content-Encoding is not one the read asked for");
-  }
-  GrowingBytes out;
-  Decoder decoder(factory);
-  try {
-    py::object chunks = response.attr("stream")(kChunk, py::arg("decode_content") = false);
-    for (py::handle chunk : chunks) {
-      if (!PyBytes_Check(chunk.ptr())) raise(PyExc_TypeError, "The answer's stream gave no bytes");
-      if (factory) {
-        decoder.feed(chunk, out);
-      } else {
-        out.append(chunk);
-      }
+// The response's chunks, decompressed, one per pull; read to its end, it is
+// released, else closed.
+class Stream {
+ public:
+  Stream(py::handle response, py::object factory)
+      : response_(borrowed(response.ptr())), decoding_(static_cast<bool>(factory)), decoder_(std::move(factory)) {
+    try {
+      chunks_ = checked(PyObject_GetIter(response.attr("stream")(kChunk, py::arg("decode_content") = false).ptr()));
+    } catch (py::error_already_set&) {
+      close();
+      throw;
     }
-    if (decoder.cut()) raise(PyExc_ValueError, "The compressed answer ends inside a frame");
-  } catch (...) {
-    if (py::object close = optional_attr(response, "close")) close();
-    throw;
   }
-  if (py::object release = optional_attr(response, "release_conn")) release();
-  return out.take();
-}
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+  ~Stream() {
+    if (!done_) close();
+  }
+
+  bool next(std::string& into) {
+    if (done_) return false;
+    py::object chunk = stolen(PyIter_Next(chunks_.ptr()));
+    if (!chunk) {
+      if (PyErr_Occurred()) throw_pending();
+      if (decoder_.cut()) raise(PyExc_ValueError, "The compressed answer ends inside a frame");
+      done_ = true;
+      if (py::object release = optional_attr(response_, "release_conn")) release();
+      return false;
+    }
+    if (!PyBytes_Check(chunk.ptr())) raise(PyExc_TypeError, "The answer's stream gave no bytes");
+    if (decoding_) {
+      decoder_.feed(chunk, into);
+    } else {
+      append(chunk, into);
+    }
+    return true;
+  }
+
+ private:
+  py::object response_, chunks_;
+  bool decoding_;
+  Decoder decoder_;
+  bool done_ = false;
+
+  void close() noexcept {
+    try {
+      if (py::object close = optional_attr(response_, "close")) close();
+    } catch (py::error_already_set&) {
+      // closing is a courtesy: the error that ended the read is the one to see
+    }
+  }
+};
 
 }  // namespace
+
+NativeAnswer::NativeAnswer(py::object bytes, bool block_info) : bytes_(std::move(bytes)), block_info_(block_info) {
+  char* at = nullptr;
+  Py_ssize_t n = 0;
+  if (PyBytes_AsStringAndSize(bytes_.ptr(), &at, &n) < 0) throw_pending();
+  reader_ = std::make_unique<NativeReader>(std::string_view(at, static_cast<size_t>(n)));
+}
+
+NativeAnswer::NativeAnswer(py::object response, py::object factory, bool block_info)
+    : block_info_(block_info) {
+  auto stream = std::make_shared<Stream>(response, std::move(factory));
+  reader_ = std::make_unique<NativeReader>([stream](std::string& into) { return stream->next(into); });
+}
 
 NativeAnswer native_answer(py::handle client, const std::string& statement) {
   py::object raw_stream = optional_attr(client, "raw_stream");
@@ -184,7 +190,7 @@ NativeAnswer native_answer(py::handle client, const std::string& statement) {
                                    : raw_query(statement, py::arg("fmt") = "Native");
     // A substituted client may answer anything: only bytes are Native data.
     if (!PyBytes_Check(data.ptr())) return {};
-    return {std::move(data), revision >= kBlockInfoRevision};
+    return NativeAnswer(std::move(data), revision >= kBlockInfoRevision);
   }
   py::dict headers;
   const std::string encodings = accepted_encodings(client);
@@ -196,7 +202,15 @@ NativeAnswer native_answer(py::handle client, const std::string& statement) {
                                    py::arg("transport_settings") = headers);
   py::object header = response.attr("headers").attr("get")("Content-Encoding", "");
   const std::string encoding = header.cast<std::string>();
-  return {read_stream(response, encoding), revision >= kBlockInfoRevision};
+  py::object factory;
+  if (!encoding.empty() && encoding != "identity") {
+    factory = factory_of(encoding);
+    if (!factory) {
+      if (py::object close = optional_attr(response, "close")) close();
+      raise(PyExc_ValueError, "The answer's Content-Encoding is not one the read asked for");
+    }
+  }
+  return NativeAnswer(std::move(response), std::move(factory), revision >= kBlockInfoRevision);
 }
 
 }  // namespace pelmora::records

@@ -9,12 +9,7 @@
 namespace pelmora {
 namespace {
 
-std::string_view bytes_view(const py::bytes& data) {
-  char* buffer = nullptr;
-  Py_ssize_t size = 0;
-  if (PyBytes_AsStringAndSize(data.ptr(), &buffer, &size) < 0) throw py::error_already_set();
-  return {buffer, static_cast<size_t>(size)};
-}
+records::NativeAnswer answer_of(const py::bytes& data) { return records::NativeAnswer(data, false); }
 
 // Native bytes alone: date-times shown naive (UTC fields).
 std::optional<records::TimeZoneRule> naive(py::handle, const std::string&) { return records::TimeZoneRule{}; }
@@ -26,12 +21,15 @@ py::object or_none(std::optional<T> value) {
 }
 
 py::object native_records(const py::bytes& data, const std::vector<std::string>& text_columns) {
-  return or_none(records::native_records(bytes_view(data), text_columns, py::handle(), naive));
+  records::NativeAnswer answer = answer_of(data);
+  return or_none(records::native_records(answer, text_columns, py::handle(), naive));
 }
 
 py::tuple native_frames(const py::bytes& data, const std::vector<std::string>& text_columns) {
-  return py::make_tuple(or_none(records::native_records_frame(bytes_view(data), text_columns, py::handle(), naive, {})),
-                        or_none(records::native_values_frame(bytes_view(data), naive)));
+  records::NativeAnswer answer = answer_of(data);
+  return py::make_tuple(
+      or_none(records::native_records_frame([&data] { return answer_of(data); }, text_columns, py::handle(), naive, {})),
+      or_none(records::native_values_frame(answer, naive)));
 }
 
 }  // namespace

@@ -31,11 +31,11 @@ struct Decoded {
   std::vector<InferredColumn> types;
 };
 
-std::optional<Decoded> decode(std::string_view data, const std::vector<std::string>& text_columns,
-                              py::handle fixed_names, const ZoneOf& zone_of, bool direct, bool block_info) {
+std::optional<Decoded> decode(NativeAnswer& answer, const std::vector<std::string>& text_columns,
+                              py::handle fixed_names, const ZoneOf& zone_of, bool direct) {
   // Only text columns show a date-time's zone: the epoch numbers are the same in every zone.
   auto shows_zone = [&text_columns](py::handle key) { return mentions(text_columns, key); };
-  std::optional<NativeTable> table = native_table(data, fixed_names, shows_zone, zone_of, direct, block_info);
+  std::optional<NativeTable> table = native_table(answer.reader(), fixed_names, shows_zone, zone_of, direct, answer.block_info());
   if (!table) return std::nullopt;
   Decoded d{std::move(*table), {}, {}, {}};
   if (d.table.rows == 0 || d.table.cells.empty()) {
@@ -56,9 +56,9 @@ std::optional<Decoded> decode(std::string_view data, const std::vector<std::stri
 
 }  // namespace
 
-std::optional<py::list> native_records(std::string_view data, const std::vector<std::string>& text_columns,
-                                       py::handle fixed_names, const ZoneOf& zone_of, bool block_info) {
-  std::optional<Decoded> d = decode(data, text_columns, fixed_names, zone_of, false, block_info);
+std::optional<py::list> native_records(NativeAnswer& answer, const std::vector<std::string>& text_columns,
+                                       py::handle fixed_names, const ZoneOf& zone_of) {
+  std::optional<Decoded> d = decode(answer, text_columns, fixed_names, zone_of, false);
   if (!d) return std::nullopt;
   if (d->table.rows == 0) return py::list();
   RecordWriter writer(d->names, d->types, d->is_text);
@@ -66,11 +66,10 @@ std::optional<py::list> native_records(std::string_view data, const std::vector<
   return writer.write(d->table.rows, [&cells](size_t r, size_t c) { return cells[c][r].ptr(); });
 }
 
-std::optional<RecordColumns> native_record_columns(std::string_view data, const std::vector<std::string>& text_columns,
+std::optional<RecordColumns> native_record_columns(NativeAnswer& answer, const std::vector<std::string>& text_columns,
                                                    py::handle fixed_names, const ZoneOf& zone_of,
-                                                   const std::function<bool(py::handle name)>& keep_values,
-                                                   bool block_info) {
-  std::optional<Decoded> d = decode(data, text_columns, fixed_names, zone_of, true, block_info);
+                                                   const std::function<bool(py::handle name)>& keep_values) {
+  std::optional<Decoded> d = decode(answer, text_columns, fixed_names, zone_of, true);
   if (!d) return std::nullopt;
   RecordColumns out;
   out.keys = d->table.keys;
@@ -88,6 +87,7 @@ std::optional<RecordColumns> native_record_columns(std::string_view data, const 
     const bool by_value = d->is_text[c] || keep_values(d->names.keys[c]) || !made_direct(located, text_dtype);
     if (!by_value) {
       out.arrays[c] = direct_array(located, CellValues::Records, text_dtype);
+      d->table.direct[c] = DirectColumn{};  // the array holds the values
       continue;
     }
     d->table.read_cells(c);

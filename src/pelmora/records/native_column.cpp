@@ -71,9 +71,11 @@ NativeColumn::NativeColumn(NativeType type, TimeZoneRule zone) : type_(std::move
 void NativeColumn::read(NativeReader& in, uint64_t rows, std::vector<py::object>& out) {
   if (type_.low_cardinality) return read_low_cardinality(in, rows, out);
   if (!type_.nullable) return read_values(in, rows, out);
-  const char* nulls = in.array(rows, 1);
+  const size_t nulls_at = in.mark();
+  in.array(rows, 1);
   const size_t first = out.size();
   read_values(in, rows, out);
+  const char* nulls = in.since(nulls_at).data();  // the values' reads may have moved the bytes
   for (uint64_t r = 0; r < rows; ++r) {
     if (nulls[r] != 0) out[first + r] = borrowed(Py_None);
   }

@@ -26,13 +26,14 @@ DirectKind direct_kind(const NativeType& type) {
 }
 
 void DirectColumn::read(NativeReader& in, uint64_t count) {
-  const char* start = in.here();
+  const size_t start = in.mark();
   if (kind == DirectKind::Text) {
     for (uint64_t r = 0; r < count; ++r) utf8 = valid_utf8(in.text()) && utf8;
   } else {
     in.array(count, width);
   }
-  if (count != 0) blocks.emplace_back(std::string_view(start, static_cast<size_t>(in.here() - start)), count);
+  // a block of its own, not one growing string: no spare capacity beside the arrays
+  if (count != 0) blocks.emplace_back(in.since(start), count);
   rows += count;
 }
 

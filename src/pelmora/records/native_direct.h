@@ -2,6 +2,7 @@
 // no Python value per cell: numbers without NULLs, and plain texts.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,11 +18,12 @@ enum class DirectKind : uint8_t { None, Signed, Unsigned, Float, Text };
 // type without a plain numpy or Arrow form).
 DirectKind direct_kind(const NativeType& type);
 
-// Where one column's values lie in the bytes, block by block.
+// One column's values as the blocks sent them, copied block by block (the
+// answer's bytes are dropped as it streams).
 struct DirectColumn {
   DirectKind kind = DirectKind::None;
   uint32_t width = 0;
-  std::vector<std::pair<std::string_view, uint64_t>> blocks;  // the values' bytes, and their count
+  std::vector<std::pair<std::string, uint64_t>> blocks;  // the values' bytes, and their count
   uint64_t rows = 0;
   bool utf8 = true;  // Text: every value is valid UTF-8
 

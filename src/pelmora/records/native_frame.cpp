@@ -13,12 +13,11 @@ ValueEdit edit_of(const ColumnEdits& edits, py::handle name) {
 
 namespace {
 
-std::optional<py::object> frame_by_columns(std::string_view data, const std::vector<std::string>& text_columns,
-                                           py::handle fixed_names, const ZoneOf& zone_of, const ColumnEdits& edits,
-                                           bool block_info) {
+std::optional<py::object> frame_by_columns(NativeAnswer& answer, const std::vector<std::string>& text_columns,
+                                           py::handle fixed_names, const ZoneOf& zone_of, const ColumnEdits& edits) {
   // An edited column keeps its values, to be edited one by one.
   auto edited = [&edits](py::handle name) { return static_cast<bool>(edit_of(edits, name)); };
-  std::optional<RecordColumns> columns = native_record_columns(data, text_columns, fixed_names, zone_of, edited, block_info);
+  std::optional<RecordColumns> columns = native_record_columns(answer, text_columns, fixed_names, zone_of, edited);
   if (!columns) return std::nullopt;
   if (columns->rows == 0 || columns->values.empty()) return module_attr("pd").attr("DataFrame")(py::list());
   std::vector<py::object> arrays;
@@ -42,23 +41,26 @@ std::optional<py::object> frame_by_columns(std::string_view data, const std::vec
 
 }  // namespace
 
-std::optional<py::object> native_records_frame(std::string_view data, const std::vector<std::string>& text_columns,
+std::optional<py::object> native_records_frame(const OpenAnswer& open, const std::vector<std::string>& text_columns,
                                                py::handle fixed_names, const ZoneOf& zone_of,
-                                               const ColumnEdits& edits, bool block_info) {
+                                               const ColumnEdits& edits) {
+  NativeAnswer answer = open();
+  if (!answer) return std::nullopt;
   try {
-    return frame_by_columns(data, text_columns, fixed_names, zone_of, edits, block_info);
+    return frame_by_columns(answer, text_columns, fixed_names, zone_of, edits);
   } catch (py::error_already_set&) {
     // Column by column meets a bad value in another order than row by row:
     // the rows' own pass names the error their read would give.
-    native_records(data, text_columns, fixed_names, zone_of, block_info);
+    answer = NativeAnswer();
+    if (NativeAnswer again = open()) native_records(again, text_columns, fixed_names, zone_of);
     throw;
   }
 }
 
-std::optional<py::object> native_values_frame(std::string_view data, const ZoneOf& zone_of, bool block_info) {
+std::optional<py::object> native_values_frame(NativeAnswer& answer, const ZoneOf& zone_of) {
   // Every date-time shows its zone here, as the query result's values do.
   auto every_column = [](py::handle) { return true; };
-  std::optional<NativeTable> table = native_table(data, py::handle(), every_column, zone_of, true, block_info);
+  std::optional<NativeTable> table = native_table(answer.reader(), py::handle(), every_column, zone_of, true, answer.block_info());
   if (!table) return std::nullopt;
   if (table->rows == 0 || table->cells.empty()) {
     return module_attr("pd").attr("DataFrame")(py::list(), py::arg("columns") = py::list(table->keys));
@@ -70,6 +72,7 @@ std::optional<py::object> native_values_frame(std::string_view data, const ZoneO
     const DirectColumn& located = table->direct[c];
     if (made_direct(located, text_dtype)) {
       arrays.push_back(direct_array(located, CellValues::Query, text_dtype));
+      table->direct[c] = DirectColumn{};  // the array holds the values
       continue;
     }
     if (located.kind != DirectKind::None) table->read_cells(c);

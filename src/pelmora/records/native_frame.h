@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/py_ref.h"
+#include "records/answer.h"
 #include "records/native_table.h"
 
 namespace pelmora::records {
@@ -19,16 +20,20 @@ using ColumnEdits = std::function<ValueEdit(const std::string& column)>;
 // The edit `edits` has for the column named `name`; empty for none.
 ValueEdit edit_of(const ColumnEdits& edits, py::handle name);
 
+// The answer afresh at each call (a failed table's is read again by the
+// rows' pass).
+using OpenAnswer = std::function<NativeAnswer()>;
+
 // pd.DataFrame(<the records of native_records, edited>) without any row
-// dict; no rows: pd.DataFrame([]). nullopt where native_records declines;
-// its errors (ValueError, KeyError, ...) alike.
-std::optional<py::object> native_records_frame(std::string_view data, const std::vector<std::string>& text_columns,
+// dict; no rows: pd.DataFrame([]). nullopt where there is no answer or
+// native_records declines; its errors (ValueError, KeyError, ...) alike.
+std::optional<py::object> native_records_frame(const OpenAnswer& open, const std::vector<std::string>& text_columns,
                                                py::handle fixed_names, const ZoneOf& zone_of,
-                                               const ColumnEdits& edits, bool block_info = false);
+                                               const ColumnEdits& edits);
 
 // pd.DataFrame(result_set, columns=column_names) of the query result these
 // bytes stand for; no rows: that of an empty result_set. nullopt for a
 // column type not decoded here.
-std::optional<py::object> native_values_frame(std::string_view data, const ZoneOf& zone_of, bool block_info = false);
+std::optional<py::object> native_values_frame(NativeAnswer& answer, const ZoneOf& zone_of);
 
 }  // namespace pelmora::records

@@ -1,8 +1,12 @@
-// Bounds-checked reading of ClickHouse Native bytes: running past the end
-// raises ValueError, whatever the stream claims.
+// Bounds-checked reading of ClickHouse Native bytes, whole or pulled piece by
+// piece as an answer streams in: running past the end raises ValueError,
+// whatever the stream claims.
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
 #include <string_view>
 
 #include "core/py_ref.h"
@@ -17,13 +21,36 @@ T load(const char* at) {
   return v;
 }
 
+// Appends the next piece of the bytes to `into`; false once there are none.
+using NativeSource = std::function<bool(std::string& into)>;
+
 class NativeReader {
  public:
-  explicit NativeReader(std::string_view data) : p_(data.data()), end_(data.data() + data.size()) {}
+  explicit NativeReader(std::string_view data)
+      : begin_(data.data()), p_(data.data()), end_(data.data() + data.size()) {}
+  // Pulls from `source` only when the bytes held run out. A pull may move
+  // them: a view taken earlier lives until the next read, a mark() until
+  // the next forget().
+  explicit NativeReader(NativeSource source)
+      : source_(std::move(source)), begin_(held_.data()), p_(begin_), end_(begin_) {}
+  NativeReader(const NativeReader&) = delete;
+  NativeReader& operator=(const NativeReader&) = delete;
 
-  bool at_end() const { return p_ == end_; }
+  bool at_end() { return p_ == end_ && !pull(); }
+
+  // Bytes held and not yet read (more may follow from the source).
   size_t remaining() const { return static_cast<size_t>(end_ - p_); }
-  const char* here() const { return p_; }
+
+  // The bytes read from here on can be looked at again with since().
+  size_t mark() const { return static_cast<size_t>(p_ - begin_); }
+  std::string_view since(size_t mark) const { return {begin_ + mark, static_cast<size_t>(p_ - begin_) - mark}; }
+  // The bytes read so far are no longer needed (between blocks).
+  void forget() {
+    if (!source_) return;
+    held_.erase(0, static_cast<size_t>(p_ - begin_));
+    begin_ = p_ = held_.data();
+    end_ = p_ + held_.size();
+  }
 
   // LEB128, at most ten bytes.
   uint64_t varint() {
@@ -50,22 +77,44 @@ class NativeReader {
     return value;
   }
 
-  // Start of `count` values of `width` bytes each, checked before any of
+  // Start of `count` values of `width` bytes each, all there before any of
   // them is used (so a huge count cannot make anyone reserve memory).
   const char* array(uint64_t count, size_t width) {
-    if (width != 0 && count > remaining() / width) truncated();
+    if (width != 0 && count > std::numeric_limits<uint64_t>::max() / width) truncated();
     return take(count * width);
+  }
+
+  // At least `n` more bytes are there, else ValueError.
+  void require(uint64_t n) {
+    while (n > remaining()) {
+      if (!pull()) truncated();
+    }
   }
 
  private:
   const char* take(uint64_t n) {
-    if (n > remaining()) truncated();
+    require(n);
     const char* at = p_;
     p_ += n;
     return at;
   }
+  // One more piece from the source, kept after the bytes not yet read.
+  bool pull() {
+    if (!source_) return false;
+    const size_t read = static_cast<size_t>(p_ - begin_);
+    const size_t before = held_.size();
+    bool more = true;
+    while (more && held_.size() == before) more = source_(held_);
+    begin_ = held_.data();
+    p_ = begin_ + read;
+    end_ = begin_ + held_.size();
+    return held_.size() > before;
+  }
   [[noreturn]] static void truncated() { raise(PyExc_ValueError, "Native data ends inside a block"); }
 
+  NativeSource source_;
+  std::string held_;  // pulled bytes from the last forget() on
+  const char* begin_;
   const char* p_;
   const char* end_;
 };

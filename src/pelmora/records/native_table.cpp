@@ -1,6 +1,7 @@
 #include "records/native_table.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "records/temporal.h"
 
@@ -47,21 +48,22 @@ void NativeTable::read_cells(size_t column) {
   located = DirectColumn{};
 }
 
-std::optional<NativeTable> native_table(std::string_view data, py::handle fixed_names, const ShowsZone& shows_zone,
+std::optional<NativeTable> native_table(NativeReader& in, py::handle fixed_names, const ShowsZone& shows_zone,
                                         const ZoneOf& zone_of, bool direct, bool block_info) {
   temporal_init();
-  NativeReader in(data);
   std::vector<Declared> columns;
   NativeTable table;
   bool first_block = true;
 
   while (!in.at_end()) {
+    in.forget();  // the blocks before are decoded
     if (block_info) skip_block_info(in);
     const uint64_t width = in.varint();
     const uint64_t rows = in.varint();
     if (first_block) {
       // Each column takes at least the lengths of its name and type.
-      if (width > in.remaining() / 2) raise(PyExc_ValueError, "Native data ends inside a block");
+      if (width > std::numeric_limits<uint64_t>::max() / 2) raise(PyExc_ValueError, "Native data ends inside a block");
+      in.require(width * 2);
       if (fixed_names) {
         table.keys = checked(PySequence_Tuple(fixed_names.ptr()));
         if (static_cast<uint64_t>(PyTuple_GET_SIZE(table.keys.ptr())) != width) return std::nullopt;
@@ -74,7 +76,7 @@ std::optional<NativeTable> native_table(std::string_view data, py::handle fixed_
       raise(PyExc_ValueError, "Native data: blocks differ in their columns");
     }
     for (uint64_t c = 0; c < width; ++c) {
-      const std::string_view name = in.text();
+      const std::string name(in.text());  // the next read may move the bytes
       const std::string_view type_name = in.text();
       if (first_block) {
         std::optional<NativeType> type = parse_native_type(type_name);

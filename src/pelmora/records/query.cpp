@@ -43,10 +43,10 @@ class ClientZones {
 
 std::optional<py::list> from_native(py::handle client, const std::string& statement,
                                     const std::vector<std::string>& text_columns, py::handle fixed_names) {
-  NativeAnswer data = native_answer(client, statement);
-  if (!data) return std::nullopt;
+  NativeAnswer answer = native_answer(client, statement);
+  if (!answer) return std::nullopt;
   ClientZones zones(client, statement);
-  return native_records(data.view(), text_columns, fixed_names, std::ref(zones), data.block_info);
+  return native_records(answer, text_columns, fixed_names, std::ref(zones));
 }
 
 // The query path's records, and the names they carry.
@@ -75,12 +75,10 @@ py::list query_records(py::handle client, const std::string& statement, const st
 py::object query_records_frame(py::handle client, const std::string& statement,
                                const std::vector<std::string>& text_columns, py::handle fixed_names,
                                const ColumnEdits& edits) {
-  if (NativeAnswer data = native_answer(client, statement)) {
-    ClientZones zones(client, statement);
-    if (std::optional<py::object> frame = native_records_frame(data.view(), text_columns, fixed_names,
-                                                                std::ref(zones), edits, data.block_info)) {
-      return *frame;
-    }
+  ClientZones zones(client, statement);
+  auto open = [client, &statement] { return native_answer(client, statement); };
+  if (std::optional<py::object> frame = native_records_frame(open, text_columns, fixed_names, std::ref(zones), edits)) {
+    return *frame;
   }
   // The rows' own path: the same records, edited, then the table of them.
   QueriedRows found = rows_by_query(client, statement, text_columns, fixed_names);
@@ -95,10 +93,10 @@ py::object query_records_frame(py::handle client, const std::string& statement,
 }
 
 std::optional<py::object> query_values_frame(py::handle client, const std::string& statement) {
-  NativeAnswer data = native_answer(client, statement);
-  if (!data) return std::nullopt;
+  NativeAnswer answer = native_answer(client, statement);
+  if (!answer) return std::nullopt;
   ClientZones zones(client, statement);
-  return native_values_frame(data.view(), std::ref(zones), data.block_info);
+  return native_values_frame(answer, std::ref(zones));
 }
 
 }  // namespace pelmora::records

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/py_ref.h"
@@ -61,7 +62,7 @@ class BitsCache {
 template <size_t Slots = 4096>
 class TextCache {
  public:
-  // `bytes` must stay valid while the cache is used.
+  // Keeps a copy of each key: the bytes it was given move as an answer streams in.
   template <typename Make>
   py::object get(std::string_view bytes, Make&& make) {
     if (!rate_.worth_it()) return make();
@@ -72,7 +73,7 @@ class TextCache {
     rate_.count(hit);
     if (!hit) {
       slot.value = make();
-      slot.bytes = bytes;
+      slot.bytes.assign(bytes);  // reuses the slot's storage
     }
     return slot.value;
   }
@@ -80,7 +81,7 @@ class TextCache {
  private:
   HitRate rate_;
   struct Slot {
-    std::string_view bytes;
+    std::string bytes;
     py::object value;
   };
   std::array<Slot, Slots> slots_{};
