@@ -74,12 +74,15 @@ bool server_compresses(py::handle client) {
   return value && py::str(value).cast<std::string>() == "1";
 }
 
-void append(py::handle bytes, std::string& out) {
+// The bytes object's contents, alive as long as the object.
+std::string_view bytes_view(py::handle bytes) {
   char* at = nullptr;
   Py_ssize_t n = 0;
   if (PyBytes_AsStringAndSize(bytes.ptr(), &at, &n) < 0) throw_pending();
-  out.append(at, static_cast<size_t>(n));
+  return {at, static_cast<size_t>(n)};
 }
+
+void append(py::handle bytes, std::string& out) { out.append(bytes_view(bytes)); }
 
 // Decompresses an answer chunk by chunk; a body of several frames or members
 // one after the other is read to its end.
@@ -160,10 +163,7 @@ class Stream {
 }  // namespace
 
 NativeAnswer::NativeAnswer(py::object bytes, bool block_info) : bytes_(std::move(bytes)), block_info_(block_info) {
-  char* at = nullptr;
-  Py_ssize_t n = 0;
-  if (PyBytes_AsStringAndSize(bytes_.ptr(), &at, &n) < 0) throw_pending();
-  reader_ = std::make_unique<NativeReader>(std::string_view(at, static_cast<size_t>(n)));
+  reader_ = std::make_unique<NativeReader>(bytes_view(bytes_));
 }
 
 NativeAnswer::NativeAnswer(py::object response, py::object factory, bool block_info)
