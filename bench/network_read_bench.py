@@ -103,7 +103,7 @@ def the_way(way):
     if way == "factors_value":
         return lambda: Pelmora.factors_value("value", F_START, F_END)["data"], lambda got: got
     if way == "factors_query_df_per_call":
-        statement = P._statement("factor_value", start_date=F_START, end_date=F_END)
+        statement = P._testing._statement("factor_value", start_date=F_START, end_date=F_END)
 
         def per_call():
             client = clients.clickhouse(ep.RESEARCH_USER, ep.RESEARCH_PASSWORD)
