@@ -26,10 +26,10 @@ py::object native_records(const py::bytes& data, const std::vector<std::string>&
 }
 
 py::tuple native_frames(const py::bytes& data, const std::vector<std::string>& text_columns) {
-  records::NativeAnswer answer = answer_of(data);
-  return py::make_tuple(
-      or_none(records::native_records_frame([&data] { return answer_of(data); }, text_columns, py::handle(), naive, {})),
-      or_none(records::native_values_frame(answer, naive)));
+  records::NativeAnswer rows = answer_of(data);
+  records::NativeAnswer values = answer_of(data);
+  return py::make_tuple(or_none(records::native_records_frame(rows, text_columns, py::handle(), naive, {})),
+                        or_none(records::native_values_frame(values, naive)));
 }
 
 }  // namespace

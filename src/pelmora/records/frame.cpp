@@ -9,7 +9,7 @@
 
 #include "core/python.h"
 #include "records/column_type.h"
-#include "records/direct_array.h"
+#include "records/arrays.h"
 
 namespace pelmora::records {
 namespace {

@@ -1,39 +1,39 @@
-// Records straight from ClickHouse Native bytes: the columns become the
-// values clickhouse-connect's query would give, and the rows are built by
-// the same rules as `build` applies to a query result.
+// Records straight from ClickHouse Native bytes: each decoded column becomes
+// the values clickhouse-connect's query would give, and the rows are built
+// from them by the same rules as `build` applies to a query result.
 #pragma once
-#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/py_ref.h"
 #include "records/answer.h"
+#include "records/input.h"
 #include "records/native_table.h"
 
 namespace pelmora::records {
 
-// The records of a Native result; nullopt for a column type not decoded
-// here, or `fixed_names` (used in place of the result's own) of another
-// count than the columns. A result without rows gives an empty list before
-// any check of the columns. Truncated or malformed bytes raise ValueError.
+// A Native result decoded, with what the records need of it.
+struct Decoded {
+  NativeTable table;
+  Columns names;
+  std::vector<bool> is_text;
+};
+
+// nullopt for a column type not decoded here, or `fixed_names` (used in
+// place of the result's own) of another count than the columns. A result
+// without rows gives rows 0 before any check of the columns. Truncated or
+// malformed bytes raise ValueError.
+std::optional<Decoded> decode(NativeAnswer& answer, const std::vector<std::string>& text_columns,
+                              py::handle fixed_names, const ZoneOf& zone_of);
+
+// Column c of the records: its values by the rules of its inferred type.
+// Columns are made one after the other, so the first failing cell, column by
+// column, names the error of the rows and of their table alike.
+std::vector<py::object> record_column(const Decoded& decoded, size_t c);
+
+// The records of a Native result (nullopt where decode declines).
 std::optional<py::list> native_records(NativeAnswer& answer, const std::vector<std::string>& text_columns,
                                        py::handle fixed_names, const ZoneOf& zone_of);
-
-// The same records column by column: `values[c][r]` is what row r's dict
-// holds under column c. No rows: `rows` 0 and no values.
-// Columns of a plain kind come as their table array instead (`arrays[c]`,
-// else null), made from their bytes.
-struct RecordColumns {
-  py::object keys;  // tuple of the names
-  std::vector<std::vector<py::object>> values;
-  std::vector<py::object> arrays;
-  size_t rows = 0;
-};
-// `keep_values(name)`: that column comes as values whatever its kind.
-std::optional<RecordColumns> native_record_columns(NativeAnswer& answer, const std::vector<std::string>& text_columns,
-                                                   py::handle fixed_names, const ZoneOf& zone_of,
-                                                   const std::function<bool(py::handle name)>& keep_values);
 
 }  // namespace pelmora::records

@@ -20,14 +20,11 @@ using ColumnEdits = std::function<ValueEdit(const std::string& column)>;
 // The edit `edits` has for the column named `name`; empty for none.
 ValueEdit edit_of(const ColumnEdits& edits, py::handle name);
 
-// The answer afresh at each call (a failed table's is read again by the
-// rows' pass).
-using OpenAnswer = std::function<NativeAnswer()>;
-
 // pd.DataFrame(<the records of native_records, edited>) without any row
-// dict; no rows: pd.DataFrame([]). nullopt where there is no answer or
-// native_records declines; its errors (ValueError, KeyError, ...) alike.
-std::optional<py::object> native_records_frame(const OpenAnswer& open, const std::vector<std::string>& text_columns,
+// dict, each column's array made straight from its bytes where it can be;
+// no rows: pd.DataFrame([]). nullopt where native_records declines; its
+// errors (ValueError, KeyError, ...) alike.
+std::optional<py::object> native_records_frame(NativeAnswer& answer, const std::vector<std::string>& text_columns,
                                                py::handle fixed_names, const ZoneOf& zone_of,
                                                const ColumnEdits& edits);
 

@@ -1,6 +1,5 @@
 #include "records/native_table.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "records/temporal.h"
@@ -37,19 +36,8 @@ struct Declared {
 
 }  // namespace
 
-void NativeTable::read_cells(size_t column) {
-  DirectColumn& located = direct[column];
-  std::vector<py::object>& out = cells[column];
-  out.reserve(static_cast<size_t>(located.rows));
-  for (const auto& [bytes, count] : located.blocks) {
-    NativeReader in(bytes);
-    decoders[column].read(in, count, out);
-  }
-  located = DirectColumn{};
-}
-
 std::optional<NativeTable> native_table(NativeReader& in, py::handle fixed_names, const ShowsZone& shows_zone,
-                                        const ZoneOf& zone_of, bool direct, bool block_info) {
+                                        const ZoneOf& zone_of, bool block_info) {
   temporal_init();
   std::vector<Declared> columns;
   NativeTable table;
@@ -70,8 +58,7 @@ std::optional<NativeTable> native_table(NativeReader& in, py::handle fixed_names
       } else {
         table.keys = checked(PyTuple_New(static_cast<Py_ssize_t>(width)));
       }
-      table.cells.resize(static_cast<size_t>(width));
-      table.direct.resize(static_cast<size_t>(width));
+      table.columns.reserve(static_cast<size_t>(width));
     } else if (width != columns.size()) {
       raise(PyExc_ValueError, "Native data: blocks differ in their columns");
     }
@@ -89,23 +76,14 @@ std::optional<NativeTable> native_table(NativeReader& in, py::handle fixed_names
           if (!rule) return std::nullopt;
           zone = std::move(*rule);
         }
-        if (direct) {
-          table.direct[c].kind = direct_kind(*type);
-          table.direct[c].width = type->width;
-        }
-        table.decoders.emplace_back(std::move(*type), std::move(zone));
+        table.columns.emplace_back(std::move(*type));
+        table.zones.push_back(std::move(zone));
         columns.push_back(Declared{std::string(name), std::string(type_name)});
       } else if (name != columns[c].name || type_name != columns[c].type) {
         raise(PyExc_ValueError, "Native data: blocks differ in their columns");
       }
       // A block without rows carries no column data.
-      if (rows != 0 && table.direct[c].kind != DirectKind::None) {
-        table.direct[c].read(in, rows);
-      } else if (rows != 0) {
-        std::vector<py::object>& cells = table.cells[c];
-        cells.reserve(cells.size() + static_cast<size_t>(std::min<uint64_t>(rows, in.remaining())));
-        table.decoders[c].read(in, rows, cells);
-      }
+      if (rows != 0) table.columns[c].read(in, rows);
     }
     table.rows += static_cast<size_t>(rows);
     first_block = false;

@@ -1,5 +1,5 @@
-// A Native result decoded column by column: every column's values as
-// clickhouse-connect's query gives them, before any row is made.
+// A Native result decoded block by block into whole columns, before any row
+// or table is made of them.
 #pragma once
 #include <functional>
 #include <optional>
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/py_ref.h"
-#include "records/native_column.h"
-#include "records/native_direct.h"
+#include "records/column.h"
+#include "records/values.h"
 
 namespace pelmora::records {
 
@@ -22,24 +22,24 @@ using ShowsZone = std::function<bool(py::handle name)>;
 
 struct NativeTable {
   py::object keys;  // tuple of the column names (or the fixed ones)
-  std::vector<std::vector<py::object>> cells;  // empty for a direct column
-  std::vector<DirectColumn> direct;            // kind None: read into cells
-  std::vector<NativeColumn> decoders;
+  std::vector<DecodedColumn> columns;
+  std::vector<TimeZoneRule> zones;  // how each column's date-times are shown
   size_t rows = 0;
 
-  // A direct column's values read into its cells after all.
-  void read_cells(size_t column);
+  // A column's values as clickhouse-connect's query gives them.
+  std::vector<py::object> values(size_t column) const {
+    return ValueMaker(columns[column].type, zones[column]).all(columns[column]);
+  }
 };
 
 // The blocks `in` gives, decoded one by one (the bytes of those before are
 // let go). nullopt for a column type not decoded here, or `fixed_names`
 // (used in place of the result's own) of another count than the columns. No
 // bytes at all give no columns. Truncated or malformed bytes raise
-// ValueError. `direct`: columns of a direct kind are kept as their bytes
-// rather than read into values. `block_info`: each block opens with its
+// ValueError. `block_info`: each block opens with its
 // block info, as a server sends Native to a client that names protocol
 // revision 51903 or later.
 std::optional<NativeTable> native_table(NativeReader& in, py::handle fixed_names, const ShowsZone& shows_zone,
-                                        const ZoneOf& zone_of, bool direct = false, bool block_info = false);
+                                        const ZoneOf& zone_of, bool block_info = false);
 
 }  // namespace pelmora::records

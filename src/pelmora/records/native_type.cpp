@@ -7,23 +7,35 @@
 namespace pelmora::records {
 namespace {
 
+// The types named by a word alone.
 struct Simple {
   std::string_view name;
   NativeBase base;
   uint32_t width;
+  ArrayForm form;
 };
 
 constexpr std::array<Simple, 20> kSimple = {{
-    {"Int8", NativeBase::Int8, 1},       {"Int16", NativeBase::Int16, 2},
-    {"Int32", NativeBase::Int32, 4},     {"Int64", NativeBase::Int64, 8},
-    {"Int128", NativeBase::Int128, 16},  {"Int256", NativeBase::Int256, 32},
-    {"UInt8", NativeBase::UInt8, 1},     {"UInt16", NativeBase::UInt16, 2},
-    {"UInt32", NativeBase::UInt32, 4},   {"UInt64", NativeBase::UInt64, 8},
-    {"UInt128", NativeBase::UInt128, 16}, {"UInt256", NativeBase::UInt256, 32},
-    {"Float32", NativeBase::Float32, 4}, {"Float64", NativeBase::Float64, 8},
-    {"Bool", NativeBase::Bool, 1},       {"String", NativeBase::String, 0},
-    {"UUID", NativeBase::UUID, 16},      {"Date", NativeBase::Date, 2},
-    {"Date32", NativeBase::Date32, 4},   {"DateTime", NativeBase::DateTime, 4},
+    {"Int8", NativeBase::Int8, 1, ArrayForm::Signed},
+    {"Int16", NativeBase::Int16, 2, ArrayForm::Signed},
+    {"Int32", NativeBase::Int32, 4, ArrayForm::Signed},
+    {"Int64", NativeBase::Int64, 8, ArrayForm::Signed},
+    {"Int128", NativeBase::Int128, 16, ArrayForm::Values},
+    {"Int256", NativeBase::Int256, 32, ArrayForm::Values},
+    {"UInt8", NativeBase::UInt8, 1, ArrayForm::Unsigned},
+    {"UInt16", NativeBase::UInt16, 2, ArrayForm::Unsigned},
+    {"UInt32", NativeBase::UInt32, 4, ArrayForm::Unsigned},
+    {"UInt64", NativeBase::UInt64, 8, ArrayForm::Unsigned},
+    {"UInt128", NativeBase::UInt128, 16, ArrayForm::Values},
+    {"UInt256", NativeBase::UInt256, 32, ArrayForm::Values},
+    {"Float32", NativeBase::Float32, 4, ArrayForm::Float},
+    {"Float64", NativeBase::Float64, 8, ArrayForm::Float},
+    {"Bool", NativeBase::Bool, 1, ArrayForm::Values},
+    {"String", NativeBase::String, 0, ArrayForm::Text},
+    {"UUID", NativeBase::UUID, 16, ArrayForm::Values},
+    {"Date", NativeBase::Date, 2, ArrayForm::Day},
+    {"Date32", NativeBase::Date32, 4, ArrayForm::Day},
+    {"DateTime", NativeBase::DateTime, 4, ArrayForm::Values},
 }};
 
 // "Outer(inner)" -> inner, when `name` has that form.
@@ -117,6 +129,7 @@ bool parse_base(std::string_view name, NativeType& type) {
     if (name == s.name) {
       type.base = s.base;
       type.width = s.width;
+      type.form = s.form;
       return true;
     }
   }

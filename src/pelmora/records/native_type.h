@@ -1,5 +1,6 @@
 // ClickHouse column type names as the Native format carries them, reduced
-// to what decoding needs. Names outside this set are not decoded here.
+// to what decoding needs: one row per type in native_type.cpp. Names outside
+// that table are not decoded here.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -18,11 +19,16 @@ enum class NativeBase : uint8_t {
   Date, Date32, DateTime, DateTime64,
 };
 
+// How a column's table array is made straight from its bytes; Values: from
+// its Python values, as pandas would from rows.
+enum class ArrayForm : uint8_t { Values, Signed, Unsigned, Float, Text, Day };
+
 struct NativeType {
   NativeBase base = NativeBase::String;
   bool nullable = false;
   bool low_cardinality = false;
-  uint32_t width = 0;            // bytes per value of fixed-width bases
+  ArrayForm form = ArrayForm::Values;
+  uint32_t width = 0;            // bytes per value; 0 for String
   int scale = 0;                 // Decimal: digits after the point; DateTime64: precision
   int64_t ticks_per_second = 1;  // DateTime64
   std::string zone;              // DateTime, DateTime64: the zone named in the type, if any

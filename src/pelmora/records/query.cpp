@@ -76,8 +76,8 @@ py::object query_records_frame(py::handle client, const std::string& statement,
                                const std::vector<std::string>& text_columns, py::handle fixed_names,
                                const ColumnEdits& edits) {
   ClientZones zones(client, statement);
-  auto open = [client, &statement] { return native_answer(client, statement); };
-  if (std::optional<py::object> frame = native_records_frame(open, text_columns, fixed_names, std::ref(zones), edits)) {
+  NativeAnswer answer = native_answer(client, statement);
+  if (std::optional<py::object> frame = native_records_frame(answer, text_columns, fixed_names, std::ref(zones), edits)) {
     return *frame;
   }
   // The rows' own path: the same records, edited, then the table of them.

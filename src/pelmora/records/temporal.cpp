@@ -3,6 +3,7 @@
 #include <datetime.h>
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -220,7 +221,7 @@ namespace pelmora::records {
 
 py::object date_from_days(int64_t days) {
   // The range clickhouse-connect accepts, with its message.
-  if (days < -719162 || days > 2932896) {
+  if (days < kFirstDay || days > kLastDay) {
     PyErr_Format(PyExc_ValueError, "day %lld is outside the date range 0001-01-01 to 9999-12-31",
                  static_cast<long long>(days));
     throw_pending();
@@ -229,6 +230,15 @@ py::object date_from_days(int64_t days) {
   unsigned m, d;
   civil_from_days(days, &y, &m, &d);
   return checked(PyDate_FromDate(static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)));
+}
+
+void write_day(int64_t days, char* out) {
+  int64_t y;
+  unsigned m, d;
+  civil_from_days(days, &y, &m, &d);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(y), m, d);
+  std::memcpy(out, text, 10);
 }
 
 py::object utc_fields_datetime(int64_t seconds, int64_t micros, PyObject* zone) {

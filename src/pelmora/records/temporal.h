@@ -73,6 +73,14 @@ class DayCache {
   PyObject* last_ = nullptr;
 };
 
+// Days since the epoch that Python's dates hold (years 1-9999), and those
+// whose epoch milliseconds the encoder can take through int64 nanoseconds.
+constexpr int64_t kFirstDay = -719162, kLastDay = 2932896, kNanoRangeDays = 106751;
+
+// str() of the date `days` after the epoch (within Python's dates):
+// "YYYY-MM-DD", ten characters.
+void write_day(int64_t days, char* out);
+
 // Values as clickhouse-connect makes them from Native columns: a date from
 // days since the epoch (ValueError outside years 1-9999); a date-time from
 // epoch seconds and microseconds, with the UTC fields (naive for a null

@@ -3,11 +3,6 @@
 namespace pelmora::records {
 namespace {
 
-py::object decimal_type() {
-  py::object module = checked(PyImport_ImportModule("decimal"));
-  return checked(PyObject_GetAttrString(module.ptr(), "Decimal"));
-}
-
 bool any_object_column(const std::vector<InferredColumn>& types, const std::vector<bool>& is_text) {
   for (size_t c = 0; c < types.size(); ++c) {
     if (types[c].type == ColumnType::Object && !is_text[c]) return true;
@@ -16,6 +11,11 @@ bool any_object_column(const std::vector<InferredColumn>& types, const std::vect
 }
 
 }  // namespace
+
+py::object decimal_type() {
+  py::object module = checked(PyImport_ImportModule("decimal"));
+  return checked(PyObject_GetAttrString(module.ptr(), "Decimal"));
+}
 
 RecordWriter::RecordWriter(const Columns& columns, const std::vector<InferredColumn>& types,
                            const std::vector<bool>& is_text)
@@ -26,7 +26,7 @@ RecordWriter::RecordWriter(const Columns& columns, const std::vector<InferredCol
   for (size_t c = 0; c < types.size(); ++c) writers_.emplace_back(types[c], is_text[c], &objects_);
 }
 
-py::object RecordWriter::new_row_dict(Py_ssize_t width) {
+py::object new_row_dict(Py_ssize_t width) {
 #if PY_VERSION_HEX < 0x030D0000
   return checked(_PyDict_NewPresized(width));
 #else

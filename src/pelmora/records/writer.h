@@ -28,41 +28,52 @@ class GcPause {
   bool was_enabled_;
 };
 
+py::object new_row_dict(Py_ssize_t width);
+
+// decimal.Decimal as currently imported.
+py::object decimal_type();
+
+// One dict per row, keyed by the column names (the same key objects in
+// every row); `cell(r, c)` gives the record value of row r, column c.
+template <typename Cell>
+py::list record_dicts(const Columns& columns, size_t rows, Cell&& cell) {
+  const auto width = static_cast<Py_ssize_t>(columns.keys.size());
+  GcPause pause;
+  py::object result = checked(PyList_New(static_cast<Py_ssize_t>(rows)));
+  for (size_t r = 0; r < rows; ++r) {
+    py::object dict = new_row_dict(width);
+    for (Py_ssize_t c = 0; c < width; ++c) {
+      py::object value = cell(r, static_cast<size_t>(c));
+      if (PyDict_SetItem(dict.ptr(), columns.keys[c].ptr(), value.ptr()) < 0) throw_pending();
+    }
+    PyList_SET_ITEM(result.ptr(), static_cast<Py_ssize_t>(r), dict.release().ptr());
+  }
+  return py::reinterpret_steal<py::list>(result.release().ptr());
+}
+
 class RecordWriter {
  public:
   RecordWriter(const Columns& columns, const std::vector<InferredColumn>& types, const std::vector<bool>& is_text);
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
 
-  // One dict per row; `cell(r, c)` gives the borrowed value of row r, column c.
-  // One column's values as write() puts them in the rows.
-  std::vector<py::object> write_column(size_t c, const std::vector<py::object>& cells) {
-    GcPause pause;
-    std::vector<py::object> out;
-    out.reserve(cells.size());
-    for (const py::object& cell : cells) out.push_back(writers_[c](cell.ptr()));
-    return out;
-  }
-
+  // One dict per row; `cell(r, c)` gives the borrowed value of row r, column
+  // c. The cells are written column after column, as the Native columns
+  // are: the first failing cell, column by column, names the error.
   template <typename Cell>
   py::list write(size_t rows, Cell&& cell) {
-    const auto width = static_cast<Py_ssize_t>(writers_.size());
-    GcPause pause;
-    py::object result = checked(PyList_New(static_cast<Py_ssize_t>(rows)));
-    for (size_t r = 0; r < rows; ++r) {
-      py::object dict = new_row_dict(width);
-      for (Py_ssize_t c = 0; c < width; ++c) {
-        py::object value = writers_[c](cell(r, static_cast<size_t>(c)));
-        if (PyDict_SetItem(dict.ptr(), columns_.keys[c].ptr(), value.ptr()) < 0) throw_pending();
+    std::vector<std::vector<py::object>> columns(writers_.size());
+    {
+      GcPause pause;
+      for (size_t c = 0; c < columns.size(); ++c) {
+        columns[c].reserve(rows);
+        for (size_t r = 0; r < rows; ++r) columns[c].push_back(writers_[c](cell(r, c)));
       }
-      PyList_SET_ITEM(result.ptr(), static_cast<Py_ssize_t>(r), dict.release().ptr());
     }
-    return py::reinterpret_steal<py::list>(result.release().ptr());
+    return record_dicts(columns_, rows, [&columns](size_t r, size_t c) { return columns[c][r]; });
   }
 
  private:
-  static py::object new_row_dict(Py_ssize_t width);
-
   const Columns& columns_;
   py::object decimal_;
   ObjectEncoder objects_;
