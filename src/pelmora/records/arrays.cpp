@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/python.h"
+#include "records/frame.h"
 #include "records/json_float.h"
 #include "records/temporal.h"
 #include "records/value_cache.h"
@@ -54,25 +55,6 @@ py::object as_is(DecodedColumn& column) {
   return converted<T>(column, [](const char* at) { return load<T>(at); });
 }
 
-int64_t signed_value(const char* at, uint32_t width) {
-  switch (width) {
-    case 1: return load<int8_t>(at);
-    case 2: return load<int16_t>(at);
-    case 4: return load<int32_t>(at);
-    default: return load<int64_t>(at);
-  }
-}
-
-uint64_t unsigned_value(const char* at, uint32_t width) {
-  uint64_t v = 0;
-  std::memcpy(&v, at, width);  // little-endian host
-  return v;
-}
-
-double float_value(const char* at, uint32_t width) {
-  return width == 4 ? static_cast<double>(load<float>(at)) : load<double>(at);
-}
-
 py::object integers(DecodedColumn& column) {
   const uint32_t width = column.type.width;
   if (width == 8) {
@@ -81,19 +63,9 @@ py::object integers(DecodedColumn& column) {
     return above_int64 ? as_is<uint64_t>(column) : as_is<int64_t>(column);
   }
   if (column.type.form == ArrayForm::Signed) {
-    return converted<int64_t>(column, [width](const char* at) { return signed_value(at, width); });
+    return converted<int64_t>(column, [width](const char* at) { return signed_at(at, width); });
   }
-  return converted<int64_t>(column, [width](const char* at) { return static_cast<int64_t>(unsigned_value(at, width)); });
-}
-
-py::object none_array(uint64_t rows) {
-  py::array array(py::dtype("O"), py::array::ShapeContainer{static_cast<py::ssize_t>(rows)});
-  auto* out = static_cast<PyObject**>(array.mutable_data());
-  for (uint64_t i = 0; i < rows; ++i) {
-    Py_XDECREF(out[i]);
-    out[i] = Py_NewRef(Py_None);
-  }
-  return std::move(array);
+  return converted<int64_t>(column, [width](const char* at) { return static_cast<int64_t>(unsigned_at(at, width)); });
 }
 
 py::object floats(DecodedColumn& column, CellValues values) {
@@ -101,11 +73,11 @@ py::object floats(DecodedColumn& column, CellValues values) {
   if (values == CellValues::Records) {
     // The records hold null for NaN and infinities: a column of nothing but
     // those is a column of None, which pandas keeps as objects.
-    if (!any_value(column, [width](const char* at) { return std::isfinite(float_value(at, width)); })) {
-      return none_array(column.rows);
+    if (!any_value(column, [width](const char* at) { return std::isfinite(float_at(at, width)); })) {
+      return column_array(std::vector<py::object>(static_cast<size_t>(column.rows), borrowed(Py_None)));
     }
     auto rendered = [width](const char* at) {
-      const double d = float_value(at, width);
+      const double d = float_at(at, width);
       return std::isfinite(d) ? json_float(d) : std::numeric_limits<double>::quiet_NaN();
     };
     return converted<double>(column, rendered);

@@ -2,14 +2,12 @@
 
 #include <pybind11/numpy.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "core/python.h"
 #include "records/column_type.h"
-#include "records/arrays.h"
 
 namespace pelmora::records {
 namespace {
@@ -60,20 +58,6 @@ py::object object_array(const std::vector<py::object>& values) {
   return std::move(array);
 }
 
-// Texts (and missing values) in the dtype pandas infers for them. An
-// Arrow-backed dtype is filled from one Arrow array: pandas' own way there
-// checks and copies every text first, at twice the cost.
-py::object text_array(const std::vector<py::object>& values) {
-  py::object objects = object_array(values);
-  const auto text = std::find_if(values.begin(), values.end(), [](const py::object& v) { return PyUnicode_Check(v.ptr()); });
-  if (text == values.end()) return objects;
-  py::object dtype = arrow_text_dtype();
-  if (dtype.is_none()) return objects;
-  py::object pa = py::module_::import("pyarrow");
-  py::object arrow = pa.attr("array")(objects, py::arg("type") = pa.attr("large_string")(), py::arg("from_pandas") = true);
-  return module_attr("pd").attr("array")(arrow, py::arg("dtype") = dtype);
-}
-
 }  // namespace
 
 py::object column_array(const std::vector<py::object>& values) {
@@ -85,8 +69,6 @@ py::object column_array(const std::vector<py::object>& values) {
       return filled<double>(values, float_of);
     case ColumnType::Bool:
       return filled<bool>(values, [](PyObject* v) { return v == Py_True; });
-    case ColumnType::String:
-      return text_array(values);
     default:
       return object_array(values);
   }

@@ -21,6 +21,24 @@ T load(const char* at) {
   return v;
 }
 
+// Integers and floats of `width` bytes, widened.
+inline int64_t signed_at(const char* at, uint32_t width) {
+  switch (width) {
+    case 1: return load<int8_t>(at);
+    case 2: return load<int16_t>(at);
+    case 4: return load<int32_t>(at);
+    default: return load<int64_t>(at);
+  }
+}
+inline uint64_t unsigned_at(const char* at, uint32_t width) {
+  uint64_t v = 0;
+  std::memcpy(&v, at, width);  // little-endian host
+  return v;
+}
+inline double float_at(const char* at, uint32_t width) {
+  return width == 4 ? static_cast<double>(load<float>(at)) : load<double>(at);
+}
+
 // Appends the next piece of the bytes to `into`; false once there are none.
 using NativeSource = std::function<bool(std::string& into)>;
 

@@ -81,20 +81,20 @@ std::vector<py::object> ValueMaker::all(const DecodedColumn& column) {
 
 py::object ValueMaker::value(const char* at, uint32_t size) {
   switch (type_.base) {
-    case NativeBase::Int8: return checked(PyLong_FromLong(load<int8_t>(at)));
-    case NativeBase::Int16: return checked(PyLong_FromLong(load<int16_t>(at)));
-    case NativeBase::Int32: return checked(PyLong_FromLong(load<int32_t>(at)));
-    case NativeBase::Int64: return checked(PyLong_FromLongLong(load<int64_t>(at)));
-    case NativeBase::UInt8: return checked(PyLong_FromUnsignedLong(load<uint8_t>(at)));
-    case NativeBase::UInt16: return checked(PyLong_FromUnsignedLong(load<uint16_t>(at)));
-    case NativeBase::UInt32: return checked(PyLong_FromUnsignedLong(load<uint32_t>(at)));
-    case NativeBase::UInt64: return checked(PyLong_FromUnsignedLongLong(load<uint64_t>(at)));
+    case NativeBase::Int8:
+    case NativeBase::Int16:
+    case NativeBase::Int32:
+    case NativeBase::Int64: return checked(PyLong_FromLongLong(signed_at(at, size)));
+    case NativeBase::UInt8:
+    case NativeBase::UInt16:
+    case NativeBase::UInt32:
+    case NativeBase::UInt64: return checked(PyLong_FromUnsignedLongLong(unsigned_at(at, size)));
     case NativeBase::Int128:
     case NativeBase::Int256: return long_from_bytes(at, size, true);
     case NativeBase::UInt128:
     case NativeBase::UInt256: return long_from_bytes(at, size, false);
-    case NativeBase::Float32: return checked(PyFloat_FromDouble(load<float>(at)));
-    case NativeBase::Float64: return checked(PyFloat_FromDouble(load<double>(at)));
+    case NativeBase::Float32:
+    case NativeBase::Float64: return checked(PyFloat_FromDouble(float_at(at, size)));
     case NativeBase::Bool: return borrowed(load<uint8_t>(at) != 0 ? Py_True : Py_False);
     case NativeBase::Decimal32: return decimal(load<int32_t>(at));
     case NativeBase::Decimal64: return decimal(load<int64_t>(at));
