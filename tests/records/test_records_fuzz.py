@@ -122,3 +122,19 @@ def test_huge_counts_are_refused_without_allocating(claim):
                  varint(1) + varint(1) + text(b"a") + text(b"LowCardinality(String)") + struct.pack("<QQQ", 1, 0x600, claim)):
         with pytest.raises(ValueError):
             P._testing._native_records(data)
+
+
+# Texts whose bytes only make UTF-8 together, and the same split at a character: each value
+# is judged alone (no UTF-8: its hex), in the rows and the tables alike, across blocks.
+@pytest.mark.parametrize("values, shown", [
+    ([b"\xe4\xb8", b"\xad", b"x"], ["e4b8", "ad", "x"]),
+    ([b"\xe4\xb8\xad", b"", b"\xe6\x96\x87"], ["中", "", "文"]),
+    ([b"ok", b"\xe4", b"\xb8\xad"], ["ok", "e4", "b8ad"]),
+])
+def test_texts_are_judged_one_by_one(values, shown):
+    data = block(2, ("s", "String", strings(values[:2]))) + block(1, ("s", "String", strings(values[2:])))
+    rows = P._testing._native_records(data)
+    assert [r["s"] for r in rows] == shown
+    rows_table, result_table = P._testing._native_frames(data)
+    pd.testing.assert_frame_equal(rows_table, pd.DataFrame(rows))
+    assert list(result_table["s"]) == shown

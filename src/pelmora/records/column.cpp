@@ -28,13 +28,21 @@ void read_texts(NativeReader& in, uint64_t count, Chunk& out) {
 }
 
 bool ascii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  uint64_t high = 0;
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) high |= load<uint64_t>(bytes.data() + i);
+  for (; i < bytes.size(); ++i) high |= static_cast<uint8_t>(bytes[i]);
+  return (high & 0x8080808080808080ULL) == 0;
 }
 
+// Each text is UTF-8 when all of them together are and each starts a
+// character (no continuation byte where one begins).
 bool all_utf8(const Chunk& chunk) {
   if (ascii(chunk.data)) return true;
+  if (!valid_utf8(chunk.data)) return false;
   for (uint64_t r = 0; r < chunk.rows; ++r) {
-    if (!valid_utf8(chunk.text(r))) return false;
+    const auto at = static_cast<size_t>(chunk.offsets[r]);
+    if (at < chunk.data.size() && (static_cast<uint8_t>(chunk.data[at]) & 0xC0) == 0x80) return false;
   }
   return true;
 }

@@ -72,6 +72,7 @@ class NativeReader {
 
   // LEB128, at most ten bytes.
   uint64_t varint() {
+    if (remaining() >= 10) return varint_in_hand();
     uint64_t value = 0;
     for (int shift = 0; shift < 64; shift += 7) {
       const auto byte = static_cast<uint8_t>(*take(1));
@@ -110,6 +111,16 @@ class NativeReader {
   }
 
  private:
+  // All ten bytes a varint may take are held: no check per byte.
+  uint64_t varint_in_hand() {
+    uint64_t value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      const auto byte = static_cast<uint8_t>(*p_++);
+      value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+      if ((byte & 0x80) == 0) return value;
+    }
+    raise(PyExc_ValueError, "Native data: variable-length number too long");
+  }
   const char* take(uint64_t n) {
     require(n);
     const char* at = p_;
