@@ -76,9 +76,15 @@ py::object floats(DecodedColumn& column, CellValues values) {
     if (!any_value(column, [width](const char* at) { return std::isfinite(float_at(at, width)); })) {
       return column_array(std::vector<py::object>(static_cast<size_t>(column.rows), borrowed(Py_None)));
     }
-    auto rendered = [width](const char* at) {
+    // Prices and fees repeat: each distinct value is rendered once.
+    std::vector<std::pair<uint64_t, double>> seen(4096, {~uint64_t{0}, 0.0});
+    auto rendered = [width, &seen](const char* at) {
       const double d = float_at(at, width);
-      return std::isfinite(d) ? json_float(d) : std::numeric_limits<double>::quiet_NaN();
+      if (!std::isfinite(d)) return std::numeric_limits<double>::quiet_NaN();
+      const uint64_t bits = load<uint64_t>(reinterpret_cast<const char*>(&d));
+      auto& [key, value] = seen[mix(bits) & 4095];
+      if (key != bits) key = bits, value = json_float(d);
+      return value;
     };
     return converted<double>(column, rendered);
   }
