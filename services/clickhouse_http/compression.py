@@ -1,11 +1,10 @@
 """HTTP body codings the server understands: lz4 (frame), zstd, gzip, deflate."""
 from __future__ import annotations
 
-import gzip
 import importlib
 import time
 import zlib
-from typing import Callable
+from typing import Callable, Iterator
 
 from .errors import CANNOT_DECOMPRESS, QUERY_IS_TOO_LARGE, TIMEOUT_EXCEEDED, ClickHouseError
 
@@ -15,6 +14,10 @@ DECODE_SECONDS = 10
 # ends, so a small piece keeps a body of many tiny members linear.
 _PIECE = 1024
 
+
+# A compressor makes one frame (member) of what it is given piece by piece: compress(data) and
+# flush() return the frame's bytes so far, so an answer is sent as it is compressed.
+Compressor = Callable[[], object]
 
 # A decompressor takes the data and the most bytes it may produce (None: no bound) and returns
 # at most that many plus one, so the caller can tell "exactly at the bound" from "past it".
@@ -40,7 +43,24 @@ class _ZstandardFrame:
         return self._obj.unused_data
 
 
-def _zstd_codec() -> tuple[Callable[[bytes], bytes], Decompress] | None:
+class _Lz4Frame:
+    """lz4.frame's compressor with compress/flush alone: the frame's header comes first."""
+
+    def __init__(self) -> None:
+        import lz4.frame
+
+        self._obj = lz4.frame.LZ4FrameCompressor()
+        self._header = self._obj.begin()
+
+    def compress(self, data: bytes) -> bytes:
+        out, self._header = self._header + self._obj.compress(data), b""
+        return out
+
+    def flush(self) -> bytes:
+        return self._header + self._obj.flush()
+
+
+def _zstd_codec() -> tuple[Compressor, Decompress] | None:
     try:
         import zstandard
     except ImportError:
@@ -57,18 +77,18 @@ def _zstd_codec() -> tuple[Callable[[bytes], bytes], Decompress] | None:
             zstd = importlib.import_module(name)
         except ImportError:
             continue
-        return zstd.compress, decompress
+        return zstd.ZstdCompressor, decompress
     if zstandard is None:
         return None
-    return (lambda data: zstandard.ZstdCompressor().compress(data)), decompress
+    return (lambda: zstandard.ZstdCompressor().compressobj()), decompress
 
 
-def _lz4_codec() -> tuple[Callable[[bytes], bytes], Decompress] | None:
+def _lz4_codec() -> tuple[Compressor, Decompress] | None:
     try:
         import lz4.frame
     except ImportError:
         return None
-    return lz4.frame.compress, lambda data, limit: _members(data, limit, lz4.frame.LZ4FrameDecompressor, -1)
+    return _Lz4Frame, lambda data, limit: _members(data, limit, lz4.frame.LZ4FrameDecompressor, -1)
 
 
 def _members(data: bytes, limit: int | None, decoder: Callable, unbounded: int) -> bytes:
@@ -120,9 +140,9 @@ def _deflate_decompress(data: bytes, limit: int | None) -> bytes:
         return _zlib_members(data, limit, -zlib.MAX_WBITS)  # raw deflate without zlib header
 
 
-CODECS: dict[str, tuple[Callable[[bytes], bytes], Decompress]] = {
-    "gzip": (gzip.compress, _gzip_decompress),
-    "deflate": (zlib.compress, _deflate_decompress),
+CODECS: dict[str, tuple[Compressor, Decompress]] = {
+    "gzip": (lambda: zlib.compressobj(wbits=16 + zlib.MAX_WBITS), _gzip_decompress),
+    "deflate": (zlib.compressobj, _deflate_decompress),
 }
 for _name, _factory in (("lz4", _lz4_codec), ("zstd", _zstd_codec)):
     _codec = _factory()
@@ -141,8 +161,17 @@ def choose_encoding(accept_encoding: str | None) -> str | None:
     return None
 
 
+def pieces(body: bytes, encoding: str, size: int = 1 << 20) -> Iterator[bytes]:
+    """The body as one compressed frame, `size` bytes of it at a time, as a server streams an answer."""
+    compressor = CODECS[encoding][0]()
+    view = memoryview(body)
+    for start in range(0, len(view), size):
+        yield compressor.compress(view[start : start + size])
+    yield compressor.flush()
+
+
 def encode(body: bytes, encoding: str) -> bytes:
-    return CODECS[encoding][0](body)
+    return b"".join(pieces(body, encoding))
 
 
 def decode(body: bytes, encoding: str | None, limit: int | None = None) -> bytes:

@@ -292,12 +292,24 @@ class _Handler(BaseHTTPRequestHandler):
             headers["X-ClickHouse-Format"] = result.output_format
         headers["X-ClickHouse-Summary"] = json.dumps(result.summary, separators=(",", ":"))
         body = result.body
-        if result.compress and body:
-            encoding = compression.choose_encoding(self.headers.get("Accept-Encoding"))
-            if encoding:
-                body = compression.encode(body, encoding)
-                headers["Content-Encoding"] = encoding
-        self._reply(200, body, headers)
+        encoding = compression.choose_encoding(self.headers.get("Accept-Encoding")) if result.compress and body else None
+        if not encoding:
+            return self._reply(200, body, headers)
+        # Sent in chunks as it is compressed, as a server streams an answer: the client may
+        # decode the first blocks while the rest is still being compressed.
+        headers["Content-Encoding"] = encoding
+        headers["Transfer-Encoding"] = "chunked"
+        self.send_response(200)
+        for name, value in headers.items():
+            self.send_header(name, value)
+        self.send_header("Keep-Alive", f"timeout={IDLE_TIMEOUT}")
+        self.end_headers()
+        if self.command == "HEAD":
+            return
+        for piece in compression.pieces(body, encoding):
+            if piece:
+                self.wfile.write(b"%x\r\n%b\r\n" % (len(piece), piece))
+        self.wfile.write(b"0\r\n\r\n")
 
     def _reply_error(self, err: ClickHouseError, query_id: str) -> None:
         if self._body_pending:

@@ -2,6 +2,7 @@
 answer is compressed whenever it is on, from the URL, the session or the users' profile."""
 from __future__ import annotations
 
+import array
 import socket
 import subprocess
 import sys
@@ -92,3 +93,14 @@ def test_a_read_only_user_cannot_turn_it_on(stack):
     _, headers, _ = http_request("SELECT 1", user=ep.RESEARCH_USER, password=ep.RESEARCH_PASSWORD,
                                  params={"enable_http_compression": "1"})
     assert headers["X-ClickHouse-Exception-Code"] == "164"  # READONLY, as a server answers
+
+
+@pytest.mark.parametrize("encoding", sorted(compression.CODECS))
+def test_a_large_answer_is_sent_in_chunks_as_it_is_compressed(stack, encoding):
+    rows = 600_000  # 4.8 MB of RowBinary: several pieces of the compressor
+    status, headers, body = http_request(f"SELECT number FROM numbers({rows}) FORMAT RowBinary",
+                                         params={"enable_http_compression": "1"},
+                                         headers={"Accept-Encoding": encoding})
+    assert status == 200
+    assert headers["Transfer-Encoding"] == "chunked" and "Content-Length" not in headers
+    assert compression.decode(body, encoding) == array.array("Q", range(rows)).tobytes()
