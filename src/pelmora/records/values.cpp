@@ -1,6 +1,5 @@
 #include "records/values.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "records/temporal.h"
