@@ -138,3 +138,13 @@ def test_texts_are_judged_one_by_one(values, shown):
     rows_table, result_table = P._testing._native_frames(data)
     pd.testing.assert_frame_equal(rows_table, pd.DataFrame(rows))
     assert list(result_table["s"]) == shown
+
+
+def test_a_low_cardinality_column_cannot_blow_up():
+    # one 64 KiB entry named by 100 000 one-byte keys: 6.5 GB if every row took its bytes
+    rows, width = 100_000, 1 << 16
+    column = (struct.pack("<QQQ", 1, 0x600, 1) + b"x" * width + struct.pack("<Q", rows) + bytes(rows))
+    data = block(rows, ("f", f"LowCardinality(FixedString({width}))", column))
+    for decode in (P._testing._native_records, P._testing._native_frames):
+        with pytest.raises(ValueError, match="expands past its bound"):
+            decode(data)

@@ -54,9 +54,14 @@ void read_values(NativeReader& in, uint64_t count, uint32_t width, Chunk& out) {
   out.rows = count;
 }
 
+// A LowCardinality column may expand to this many times the bytes it came
+// in, and this much more: a few keys of a huge entry cannot take the memory.
+constexpr uint64_t kMaxExpansion = 1024, kExpansionAllowance = uint64_t{64} << 20;
+
 // The dictionary's values, then one key per row: each row gets its entry's
 // bytes; with a nullable value type, entry 0 stands for NULL.
 void read_low_cardinality(NativeReader& in, uint64_t count, const NativeType& type, Chunk& out) {
+  const size_t start = in.mark();
   in.fixed<uint64_t>();  // dictionary format version
   const auto index_type = in.fixed<uint64_t>();
   const unsigned key_width_log = index_type & 0xFF;
@@ -69,16 +74,21 @@ void read_low_cardinality(NativeReader& in, uint64_t count, const NativeType& ty
   const size_t key_width = size_t{1} << key_width_log;
   const char* keys = in.array(count, key_width);
   std::vector<uint64_t> entries(static_cast<size_t>(count));
+  uint64_t expanded = 0;
   for (uint64_t r = 0; r < count; ++r) {
     std::memcpy(&entries[r], keys + r * key_width, key_width);  // little-endian host
     if (entries[r] >= dictionary.rows) raise(PyExc_ValueError, "Native data: LowCardinality index out of range");
+    expanded += type.width != 0 ? type.width : dictionary.text(entries[r]).size();
+  }
+  if (expanded > kMaxExpansion * (in.mark() - start) + kExpansionAllowance) {
+    raise(PyExc_ValueError, "Native data: LowCardinality column expands past its bound");
   }
   if (type.nullable) {
     out.nulls.resize(static_cast<size_t>(count));
     for (uint64_t r = 0; r < count; ++r) out.nulls[r] = entries[r] == 0;
   }
   if (type.width != 0) {
-    out.data.resize(static_cast<size_t>(count * type.width));
+    out.data.resize(static_cast<size_t>(expanded));
     for (uint64_t r = 0; r < count; ++r) {
       std::memcpy(&out.data[r * type.width], dictionary.at(entries[r], type.width), type.width);
     }
@@ -87,7 +97,7 @@ void read_low_cardinality(NativeReader& in, uint64_t count, const NativeType& ty
     for (uint64_t r = 0; r < count; ++r) {
       out.offsets[r + 1] = out.offsets[r] + static_cast<int64_t>(dictionary.text(entries[r]).size());
     }
-    out.data.resize(static_cast<size_t>(out.offsets[count]));
+    out.data.resize(static_cast<size_t>(expanded));
     for (uint64_t r = 0; r < count; ++r) {
       const std::string_view text = dictionary.text(entries[r]);
       std::memcpy(&out.data[static_cast<size_t>(out.offsets[r])], text.data(), text.size());
