@@ -67,9 +67,11 @@ run_target() {
   [ -x "$venv/bin/python" ] || "$python" -m venv "$venv"
   local reqs
   mapfile -t reqs < <(requirements "${pins[@]}")
-  "$venv/bin/python" -m pip install "${pip_quiet[@]}" "${reqs[@]}"
-  "$venv/bin/python" -m pip install "${pip_quiet[@]}" --no-build-isolation --no-deps .
-  "$venv/bin/python" -c 'import sys, numpy, pandas, pelmora.Pelmora as P; print("   python", sys.version.split()[0], "pandas", pandas.__version__, "numpy", numpy.__version__, "pelmora", P.__version__)'
+  # Called as an `if` condition, where set -e does not hold: each step stops the target itself,
+  # or a failed build would test the previous one.
+  "$venv/bin/python" -m pip install "${pip_quiet[@]}" "${reqs[@]}" || return 1
+  "$venv/bin/python" -m pip install "${pip_quiet[@]}" --no-build-isolation --no-deps . || return 1
+  "$venv/bin/python" -c 'import sys, numpy, pandas, pelmora.Pelmora as P; print("   python", sys.version.split()[0], "pandas", pandas.__version__, "numpy", numpy.__version__, "pelmora", P.__version__)' || return 1
   "$venv/bin/python" -m pytest -q -p no:cacheprovider -m "not stack" "${QUICK_TESTS[@]}"
 }
 
