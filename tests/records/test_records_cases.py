@@ -181,9 +181,16 @@ CASES += [
 ]
 
 
+# Rendered from the attributes of the interpreter's own classes, which change between Python
+# versions (3.13's IPv4Address has one the pipeline cannot render): compared with the pipeline
+# itself only, not with recorded rows.
+INTERPRETER_CLASSES = {"uuid_ascii_bytes", "uuid_high_bytes", "ipv4"}
+
+
 @pytest.mark.parametrize("name, result_set, column_names, text_columns", CASES, ids=[case[0] for case in CASES])
 def test_matches_pandas(name, result_set, column_names, text_columns):
-    assert_matches_pandas(result_set, column_names, text_columns, key=f"case {name}")
+    key = None if name in INTERPRETER_CLASSES else f"case {name}"
+    assert_matches_pandas(result_set, column_names, text_columns, key=key)
 
 
 # The rules found in pandas, written out; each is also checked against it.
