@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Builds the package and runs its quick tests (fakes and pure functions, no stack) on every
 # pandas series the package allows (2.2 with the oldest numpy, 2.3, 3.0, 3.1) and on the other
-# Python versions pyenv offers. Each target gets its own virtual environment under
-# build/compat/, kept between runs (the CMake build dirs under build/ are per interpreter, so
-# rebuilds are incremental).
+# Python versions pyenv offers. Each target gets its own virtual environment and CMake build
+# dir under build/compat/, kept between runs, so rebuilds are incremental.
 #
 #   scripts/compat.sh                 all targets
 #   scripts/compat.sh 3.12-pandas2.2  only the named targets
@@ -70,7 +69,9 @@ run_target() {
   # Called as an `if` condition, where set -e does not hold: each step stops the target itself,
   # or a failed build would test the previous one.
   "$venv/bin/python" -m pip install "${pip_quiet[@]}" "${reqs[@]}" || return 1
-  "$venv/bin/python" -m pip install "${pip_quiet[@]}" --no-build-isolation --no-deps . || return 1
+  # A CMake build dir of its own: targets on one interpreter would otherwise rebuild it all in turn.
+  "$venv/bin/python" -m pip install "${pip_quiet[@]}" --no-build-isolation --no-deps \
+    --config-settings=build-dir="$venv/cmake-build" . || return 1
   "$venv/bin/python" -c 'import sys, numpy, pandas, pelmora.Pelmora as P; print("   python", sys.version.split()[0], "pandas", pandas.__version__, "numpy", numpy.__version__, "pelmora", P.__version__)' || return 1
   "$venv/bin/python" -m pytest -q -p no:cacheprovider -m "not stack" "${QUICK_TESTS[@]}"
 }
