@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Builds the package and runs its quick tests (fakes and pure functions, no stack) on the
-# other Python versions pyenv offers, and once with the oldest pandas and numpy the package
-# allows. Each target gets its own virtual environment under build/compat/, kept between runs
-# (the CMake build dirs under build/ are per interpreter, so rebuilds are incremental).
+# Builds the package and runs its quick tests (fakes and pure functions, no stack) on every
+# pandas series the package allows (2.2 with the oldest numpy, 2.3, 3.0, 3.1) and on the other
+# Python versions pyenv offers. Each target gets its own virtual environment and CMake build
+# dir under build/compat/, kept between runs, so rebuilds are incremental.
 #
-#   scripts/compat.sh              all targets
-#   scripts/compat.sh 3.12-oldest  only the named targets
+#   scripts/compat.sh                 all targets
+#   scripts/compat.sh 3.12-pandas2.2  only the named targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,10 +16,11 @@ export PELMORA_FUZZ_EXAMPLES=${PELMORA_FUZZ_EXAMPLES:-30}
 
 # name  interpreter  pins on top of the package's own ranges (space separated, may be empty)
 TARGETS=(
-  "3.10 3.10.13"
-  "3.12 3.12.1"
-  "3.13 3.13.0"
-  "3.12-oldest 3.12.1 pandas==2.2.* numpy==1.26.*"
+  "3.10-pandas2.3 3.10.13 pandas==2.3.*"  # pandas 3 needs Python 3.11
+  "3.12-pandas2.2 3.12.1 pandas==2.2.* numpy==1.26.*"  # the oldest allowed
+  "3.12-pandas3.0 3.12.1 pandas==3.0.*"
+  "3.12-pandas3.1 3.12.1 pandas==3.1.*"
+  "3.13-pandas3.1 3.13.0 pandas==3.1.*"
 )
 
 wanted=("$@")
@@ -65,9 +66,13 @@ run_target() {
   [ -x "$venv/bin/python" ] || "$python" -m venv "$venv"
   local reqs
   mapfile -t reqs < <(requirements "${pins[@]}")
-  "$venv/bin/python" -m pip install "${pip_quiet[@]}" "${reqs[@]}"
-  "$venv/bin/python" -m pip install "${pip_quiet[@]}" --no-build-isolation --no-deps .
-  "$venv/bin/python" -c 'import sys, numpy, pandas, pelmora.Pelmora as P; print("   python", sys.version.split()[0], "pandas", pandas.__version__, "numpy", numpy.__version__, "pelmora", P.__version__)'
+  # Called as an `if` condition, where set -e does not hold: each step stops the target itself,
+  # or a failed build would test the previous one.
+  "$venv/bin/python" -m pip install "${pip_quiet[@]}" "${reqs[@]}" || return 1
+  # A CMake build dir of its own: targets on one interpreter would otherwise rebuild it all in turn.
+  "$venv/bin/python" -m pip install "${pip_quiet[@]}" --no-build-isolation --no-deps \
+    --config-settings=build-dir="$venv/cmake-build" . || return 1
+  "$venv/bin/python" -c 'import sys, numpy, pandas, pelmora.Pelmora as P; print("   python", sys.version.split()[0], "pandas", pandas.__version__, "numpy", numpy.__version__, "pelmora", P.__version__)' || return 1
   "$venv/bin/python" -m pytest -q -p no:cacheprovider -m "not stack" "${QUICK_TESTS[@]}"
 }
 

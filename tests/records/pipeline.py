@@ -1,8 +1,11 @@
 """The pandas pipeline the history reads are defined by, and strict comparison
 of its rows with the native ones."""
+import hashlib
 import json
+import os
 import struct
 import warnings
+from pathlib import Path
 
 import pandas as pd
 import pytest
@@ -22,14 +25,26 @@ TO_JSON = dict(
 )
 
 
-# The rows are defined by the output of this pandas series; other versions render some
-# values differently, so the comparisons run only against it (requirements-dev.txt pins it).
+# The rows are defined by the output of this pandas series (requirements-dev.txt pins it);
+# other series render some values differently (ints beyond int64 after a missing value,
+# date-times before 1970, decimals, texts of missing values, ...).
 REFERENCE_PANDAS = "3.1."
+# Its rows for the cases that have a key, so that every series compares with them. Under the
+# reference series each case checks its entry; PELMORA_RECORD_ROWS=1 writes the entries anew.
+RECORDED = Path(__file__).with_name("reference_rows.json")
+RECORDING = os.environ.get("PELMORA_RECORD_ROWS") == "1"
+# Longer rows are kept as the digest of their JSON text.
+LARGEST_KEPT = 1 << 14
+
+recorded_rows = json.loads(RECORDED.read_text(encoding="utf-8")) if RECORDED.exists() else {}
+recorded_now = {}  # written out at the session's end when recording
 
 
-def pandas_records(result_set, column_names, text_columns=()):
-    if not pd.__version__.startswith(REFERENCE_PANDAS):
-        pytest.skip(f"compares with pandas {REFERENCE_PANDAS}x output; pandas {pd.__version__} is installed")
+def on_reference_pandas():
+    return pd.__version__.startswith(REFERENCE_PANDAS)
+
+
+def _pipeline(result_set, column_names, text_columns):
     with warnings.catch_warnings():
         # pandas 3 deprecates the epoch date format the reads rely on (and
         # padding short rows, which the native side refuses).
@@ -39,6 +54,12 @@ def pandas_records(result_set, column_names, text_columns=()):
         for c in text_columns:
             df[c] = df[c].apply(str)
         return json.loads(df.to_json(**TO_JSON))
+
+
+def pandas_records(result_set, column_names, text_columns=()):
+    if not on_reference_pandas():
+        pytest.skip(f"compares with pandas {REFERENCE_PANDAS}x output; pandas {pd.__version__} is installed")
+    return _pipeline(result_set, column_names, text_columns)
 
 
 def native_records(result_set, column_names, text_columns=()):
@@ -64,14 +85,56 @@ def assert_same(actual, expected, path="rows"):
         assert actual == expected, f"{path}: {actual!r} != {expected!r}"
 
 
-def assert_matches_pandas(result_set, column_names, text_columns=()):
-    """The native rows equal the pipeline's, or both raise. Returns the
-    pipeline's rows (None when it raised)."""
-    try:
-        expected = pandas_records(result_set, column_names, text_columns)
-    except Exception:  # noqa: BLE001 - any failure must be matched by one
+def digest(rows):
+    """Of the JSON text, which tells ints from floats, -0.0 from 0.0 and keeps key order."""
+    return hashlib.sha256(json.dumps(rows).encode()).hexdigest()
+
+
+def entry_of(rows):
+    """What is recorded of the pipeline's rows (None: it raised)."""
+    if rows is None:
+        return {"raises": True}
+    if len(json.dumps(rows)) > LARGEST_KEPT:
+        return {"sha256": digest(rows)}
+    return {"rows": rows}
+
+
+def _check_recording(key, entry):
+    if RECORDING:
+        assert key not in recorded_now, f"two cases recorded as {key!r}"
+        recorded_now[key] = entry
+    else:
+        assert key in recorded_rows, f"no recorded rows for {key!r}: run it with PELMORA_RECORD_ROWS=1"
+        assert_same(recorded_rows[key], entry, f"recorded {key!r}")
+
+
+def assert_matches_pandas(result_set, column_names, text_columns=(), key=None):
+    """The native rows equal the pipeline's under the reference pandas, or both raise.
+    With a key they equal its rows on every series: live under the reference series (which
+    also checks the recording), recorded under the others. Without one, the comparison is
+    skipped on other series. Returns the native rows (None when they raised)."""
+    if on_reference_pandas():
+        try:
+            expected = _pipeline(result_set, column_names, text_columns)
+        except Exception:  # noqa: BLE001 - any failure must be matched by one
+            expected = None
+        entry = entry_of(expected)
+        if key is not None:
+            _check_recording(key, entry)
+    elif key is None:
+        pytest.skip(f"compares with pandas {REFERENCE_PANDAS}x output, which only that series gives and these "
+                    f"results are not recorded; pandas {pd.__version__} is installed")
+    else:
+        assert key in recorded_rows, f"no recorded rows for {key!r}: record them under pandas {REFERENCE_PANDAS}x"
+        entry = recorded_rows[key]
+        expected = entry.get("rows")
+    if "raises" in entry:
         with pytest.raises(Exception):
             native_records(result_set, column_names, text_columns)
         return None
-    assert_same(native_records(result_set, column_names, text_columns), expected)
-    return expected
+    actual = native_records(result_set, column_names, text_columns)
+    if expected is not None:
+        assert_same(actual, expected)
+    else:
+        assert digest(actual) == entry["sha256"], f"{key!r}: the rows differ from pandas {REFERENCE_PANDAS}x's"
+    return actual

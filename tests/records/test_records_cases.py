@@ -149,7 +149,7 @@ CASES = [
     ("text_only_bools", col(True, False), ["day"], ["day"]),
     ("text_ints", col(2**64 - 1, 3), ["day"], ["day"]),
     ("text_objects", col(D("1.50"), D("sNaN"), [1, "a"], None, b"x", dt.time(1, 2)), ["day"], ["day"]),
-    ("text_surrogate", col("a\udc80"), ["day"], ["day"]),
+    ("text_column_surrogate", col("a\udc80"), ["day"], ["day"]),
     ("text_twice", col(dt.date(2024, 1, 5)), ["day"], ["day", "day"]),
     # shapes
     ("empty", [], ["a", "day"], ["day"]),
@@ -181,10 +181,16 @@ CASES += [
 ]
 
 
-@pytest.mark.parametrize("result_set, column_names, text_columns",
-                         [case[1:] for case in CASES], ids=[case[0] for case in CASES])
-def test_matches_pandas(result_set, column_names, text_columns):
-    assert_matches_pandas(result_set, column_names, text_columns)
+# Rendered from the attributes of the interpreter's own classes, which change between Python
+# versions (3.13's IPv4Address has one the pipeline cannot render): compared with the pipeline
+# itself only, not with recorded rows.
+INTERPRETER_CLASSES = {"uuid_ascii_bytes", "uuid_high_bytes", "ipv4"}
+
+
+@pytest.mark.parametrize("name, result_set, column_names, text_columns", CASES, ids=[case[0] for case in CASES])
+def test_matches_pandas(name, result_set, column_names, text_columns):
+    key = None if name in INTERPRETER_CLASSES else f"case {name}"
+    assert_matches_pandas(result_set, column_names, text_columns, key=key)
 
 
 # The rules found in pandas, written out; each is also checked against it.
@@ -204,19 +210,22 @@ RULES = [
 ]
 
 
-@pytest.mark.parametrize("result_set, values", [rule[1:] for rule in RULES], ids=[rule[0] for rule in RULES])
-def test_rendering_rules(result_set, values):
-    rows = assert_matches_pandas(result_set, ["a"])
+@pytest.mark.parametrize("rule, result_set, values", RULES, ids=[rule[0] for rule in RULES])
+def test_rendering_rules(rule, result_set, values):
+    rows = assert_matches_pandas(result_set, ["a"], key=f"rule {rule}")
     assert [row["a"] for row in rows] == values
 
 
-@pytest.mark.parametrize("values, texts", [
-    (col(dt.date(2024, 1, 5), None), ["2024-01-05", "None"]),
-    (col(dt.datetime(2024, 1, 5, 1, 2, 3), None), ["2024-01-05 01:02:03", "NaT"]),
-    (col("20240105", None), ["20240105", "nan"]),
-    (col(20240105, None), ["20240105.0", "nan"]),
-    (col(dt.timedelta(microseconds=-1500)), ["-1 days +23:59:59.998500"]),
-], ids=["date", "datetime", "text", "int", "duration"])
-def test_text_forms(values, texts):
-    rows = assert_matches_pandas(values, ["day"], ["day"])
+TEXT_FORMS = [
+    ("date", col(dt.date(2024, 1, 5), None), ["2024-01-05", "None"]),
+    ("datetime", col(dt.datetime(2024, 1, 5, 1, 2, 3), None), ["2024-01-05 01:02:03", "NaT"]),
+    ("text", col("20240105", None), ["20240105", "nan"]),
+    ("int", col(20240105, None), ["20240105.0", "nan"]),
+    ("duration", col(dt.timedelta(microseconds=-1500)), ["-1 days +23:59:59.998500"]),
+]
+
+
+@pytest.mark.parametrize("form, values, texts", TEXT_FORMS, ids=[f[0] for f in TEXT_FORMS])
+def test_text_forms(form, values, texts):
+    rows = assert_matches_pandas(values, ["day"], ["day"], key=f"text form {form}")
     assert [row["day"] for row in rows] == texts

@@ -66,7 +66,7 @@ def nested(depth):
 
 @pytest.mark.parametrize("depth", [50, 5000])
 def test_nesting_depth(depth):
-    assert_matches_pandas([(nested(depth),)], ["a"])
+    assert_matches_pandas([(nested(depth),)], ["a"], key=f"nesting {depth}")
 
 
 def test_self_containing_value_raises():

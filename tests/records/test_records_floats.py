@@ -35,21 +35,21 @@ def seeded_floats(seed, n):
 
 @pytest.mark.parametrize("seed", [1, 2, 3])
 def test_float_column(seed):
-    assert_matches_pandas([(v,) for v in seeded_floats(seed, 40000)], ["price"])
+    assert_matches_pandas([(v,) for v in seeded_floats(seed, 40000)], ["price"], key=f"float column {seed}")
 
 
 def test_floats_among_objects():
     # A text makes the column objects; each float is rendered on its own.
     values = seeded_floats(4, 20000)
-    assert_matches_pandas([(v,) for v in values] + [("x",)], ["price"])
+    assert_matches_pandas([(v,) for v in values] + [("x",)], ["price"], key="floats among objects")
 
 
 def test_floats_as_text():
     values = seeded_floats(5, 20000)
-    assert_matches_pandas([(v,) for v in values] + [(None,), (7,)], ["day"], ["day"])
+    assert_matches_pandas([(v,) for v in values] + [(None,), (7,)], ["day"], ["day"], key="floats as text")
 
 
 def test_ints_in_a_float_column():
     rnd = random.Random(6)
     values = [rnd.randrange(-(2**63), 2**63) >> rnd.randrange(0, 63) for _ in range(20000)]
-    assert_matches_pandas([(v,) for v in values] + [(None,)], ["volume"])
+    assert_matches_pandas([(v,) for v in values] + [(None,)], ["volume"], key="ints in a float column")

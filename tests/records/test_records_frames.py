@@ -1,13 +1,18 @@
 """Tables from Native columns against the tables pandas makes of the same values: the history
 reads' table against pd.DataFrame(records), the research table against
 pd.DataFrame(result_set, columns=column_names), on tables of every column type generated on
-the local store, on both paths, in empty and odd answers."""
+the local store, on both paths, in empty and odd answers. The history tables also against the
+store's engine in a child process, without the stack, so `make compat` runs them on every
+pandas series."""
 import pandas as pd
 import pytest
+from clickhouse_connect.driver.binding import format_query_value
+from clickhouse_connect.driver.query import QueryContext
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
 import pelmora.Pelmora as P
+from tests.fakes.engine import Engine
 
 from .test_records_native import COLUMNS, FALLBACK, NAMES, WithoutRaw, edge_rows, fill, outcome, table  # noqa: F401
 
@@ -96,3 +101,59 @@ def test_no_native_block_at_all(ch_client, table):
     sql = f"SELECT * FROM {table} WHERE 0"
     pd.testing.assert_frame_equal(P._testing._query_frame(empty, sql), pd.DataFrame([]))
     pd.testing.assert_frame_equal(P._testing._values_frame(empty, sql), pd.DataFrame([], columns=[]))
+
+
+class EngineClient:
+    """Answers each statement with the engine's Native bytes, as raw_query does; its query
+    context is the client's own with its defaults (a server in UTC)."""
+
+    def __init__(self, engine):
+        self.engine = engine
+
+    def create_query_context(self, query):
+        return QueryContext(query=query)
+
+    def raw_query(self, sql, fmt="Native"):
+        return self.engine.query(sql, fmt)
+
+
+@pytest.fixture(scope="module")
+def engine_table():
+    engine = Engine()
+    columns = ", ".join(f"{name} {type_}" for name, type_, _, _ in COLUMNS)
+    engine.query("CREATE DATABASE IF NOT EXISTS records_tables")
+    engine.query(f"CREATE TABLE records_tables.types ({columns}) ENGINE = Memory "
+                 "SETTINGS allow_suspicious_low_cardinality_types = 1")
+    yield EngineClient(engine), "records_tables.types"
+    engine.close()
+
+
+def engine_fill(client, table, rows):
+    client.engine.query(f"TRUNCATE TABLE {table}")
+    # the literals clickhouse-connect binds client-side
+    values = ", ".join("(" + ", ".join(str(format_query_value(v)) for v in row) + ")" for row in rows)
+    client.engine.query(f"INSERT INTO {table} VALUES {values}")
+
+
+def check_history_tables(client, table):
+    natives = [n for n in NAMES if n not in FALLBACK]
+    statements = [(f"SELECT {name} FROM {table}", text_columns) for name in natives for text_columns in ([], [name])]
+    statements.append((f"SELECT {', '.join(natives)} FROM {table}", ["d", "t", "s"]))
+    for sql, text_columns in statements:
+        assert outcome(lambda: P._testing._native_records(client.raw_query(sql), text_columns))[1] is not None, sql
+        expected = outcome(lambda: pd.DataFrame(P._testing._query_records(client, sql, text_columns)))
+        same_outcome(outcome(lambda: P._testing._query_frame(client, sql, text_columns)), expected)
+
+
+def test_edge_value_tables_without_the_stack(engine_table):
+    client, table = engine_table
+    engine_fill(client, table, edge_rows())
+    check_history_tables(client, table)
+
+
+@settings(max_examples=10, deadline=None, suppress_health_check=list(HealthCheck))
+@given(rows=st.lists(st.tuples(*(c[2] for c in COLUMNS)), min_size=1, max_size=12))
+def test_generated_tables_without_the_stack(engine_table, rows):
+    client, table = engine_table
+    engine_fill(client, table, [list(r) for r in rows])
+    check_history_tables(client, table)

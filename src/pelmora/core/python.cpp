@@ -30,6 +30,11 @@ py::object optional_attr(py::handle owner, const char* name) {
   return value;
 }
 
+void set_column(py::handle frame, const char* name, py::handle value) {
+  const py::object held = py::reinterpret_borrow<py::object>(frame);
+  if (PyObject_SetItem(held.ptr(), py::str(name).ptr(), value.ptr()) != 0) throw py::error_already_set();
+}
+
 bool is_exception(const py::error_already_set& e) { return e.matches(PyExc_Exception); }
 
 std::string double_text(double value, char format, int precision, int flags) {

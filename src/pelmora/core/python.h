@@ -19,6 +19,12 @@ py::object call_method(py::handle self, const char* name, Args&&... args) {
   return self.attr(name)(std::forward<Args>(args)...);
 }
 
+// frame[name] = value on a pandas frame. pandas 2.x and 3.0 count the frame's
+// references to tell `df[a][b] = v` from `df[a] = v`, and a C caller holds one
+// fewer than a Python caller's variable does: one more is held for the call,
+// or each column set here would warn of a chained assignment.
+void set_column(py::handle frame, const char* name, py::handle value);
+
 // Attribute `name` of `owner`, or null when it has none.
 py::object optional_attr(py::handle owner, const char* name);
 

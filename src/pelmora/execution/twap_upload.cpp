@@ -48,7 +48,7 @@ py::dict fun_update_TWAP_info(py::object self, py::object input_data) {
   // Commodities are compared as they are written: "Rb" repeats "RB".
   py::list upper;
   for (py::handle commodity : table["commodity"]) upper.append(commodity.attr("upper")());
-  table["commodity"] = upper;
+  set_column(table, "commodity", upper);
 
   const std::size_t rows_given = py::len(table);
   const std::size_t commodities = py::len(table["commodity"].attr("drop_duplicates")());
@@ -59,9 +59,9 @@ py::dict fun_update_TWAP_info(py::object self, py::object input_data) {
   py::object usable_rows = table["if_twap"].attr("isin")(py::make_tuple(1, 0)) &
                            table["time_gap"].attr("ge")(0) & table["volume"].attr("ge")(0);
   table = table[usable_rows].attr("copy")();
-  table["account_id"] = self.attr("account_id");
+  set_column(table, "account_id", self.attr("account_id"));
   const std::string at = now_text("%Y-%m-%d %H:%M:%S");
-  table["update_time"] = at;
+  set_column(table, "update_time", py::str(at));
 
   const std::size_t accepted = py::len(table);
   if (accepted > kMaxUploadRows) return result(2, too_many_rows(accepted));

@@ -1,4 +1,5 @@
 // Replication: an accepted upload repeated for the copy account.
+#include "core/python.h"
 #include "core/statement.h"
 #include "core/write_lock.h"
 #include "signals/publish.h"
@@ -11,7 +12,7 @@ py::object fun_replicate_save(py::object self, py::object tmp_mat, py::object co
   // Within an upload its lock holds the copy account already.
   const AccountWriteLock lock(self, {text_of(self.attr("copy_account_id"))});
   if (lock.busy()) return py::int_(1);
-  tmp_mat[py::str("account_id")] = self.attr("copy_account_id");
+  set_column(tmp_mat, "account_id", self.attr("copy_account_id"));
   // The copy's hash is always written; its rows keep the main upload's user and times.
   publish(self, tmp_mat, kCopySide, true, py::bool_(continuous_holding), {});
   return py::int_(0);

@@ -32,9 +32,8 @@ void refuse_json_constants(py::handle value) {
 }
 
 void add_to_feature(py::handle records, int amount) {
-  py::str feature("feature");
-  py::object values = records[feature];
-  records[feature] = values + py::int_(amount);
+  py::object values = records[py::str("feature")];
+  set_column(records, "feature", values + py::int_(amount));
 }
 
 // A pass goes out as one pipeline: one HSET per field, one round trip. A

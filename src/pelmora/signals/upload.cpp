@@ -42,9 +42,9 @@ std::string complete_columns(py::handle table) {
     if (present.contains(name)) continue;
     const std::string_view n(name);
     if (n == "signal_date" || n == "trade_time") {
-      table[py::str(name)] = py::str("");
+      set_column(table, name, py::str(""));
     } else if (n == "feature") {
-      table[py::str(name)] = py::int_(0);
+      set_column(table, name, py::int_(0));
     } else {
       missing += filled(kMissingColumn, {{"col", std::string(n)}});
     }
@@ -138,12 +138,12 @@ py::object fun_update_signal(py::object self, py::object input_data, py::object 
   const bool to_redis = py::bool_(use_redis);
   const bool continuous = py::bool_(continuous_holding);
   py::object rows = well_formed(table);
-  rows[py::str("account_id")] = self.attr("account_id");
-  rows[py::str("user_id")] = self.attr("user_id");
-  rows[py::str("create_time")] = py::str(now);
-  rows[py::str("update_time")] = py::str(now);
-  rows[py::str("data_source")] = py::str(to_redis ? "redis" : "clickhouse");
-  if (continuous) rows[py::str("feature")] = column(rows, "feature") + py::int_(kFeatureRaise);
+  set_column(rows, "account_id", self.attr("account_id"));
+  set_column(rows, "user_id", self.attr("user_id"));
+  set_column(rows, "create_time", py::str(now));
+  set_column(rows, "update_time", py::str(now));
+  set_column(rows, "data_source", py::str(to_redis ? "redis" : "clickhouse"));
+  if (continuous) set_column(rows, "feature", column(rows, "feature") + py::int_(kFeatureRaise));
 
   const size_t accepted = py::len(rows);
   if (accepted > kMaxUploadRows) return result(2, too_many_rows(accepted));
