@@ -17,14 +17,7 @@ py::list build(py::handle result_set, py::handle column_names, const std::vector
   // A table without columns encodes as no records at all.
   if (rows.empty() || width == 0) return py::list();
 
-  std::vector<InferredColumn> types;
-  for (Py_ssize_t c = 0; c < width; ++c) {
-    std::vector<py::object> values;
-    values.reserve(rows.size());
-    for (const py::object& row : rows) values.push_back(borrowed(PyTuple_GET_ITEM(row.ptr(), c)));
-    types.push_back(infer_column(values));
-  }
-  RecordWriter writer(columns, types, is_text);
+  RecordWriter writer(columns, infer_columns(rows, width), is_text);
   return writer.write(rows.size(), [&rows](size_t r, size_t c) {
     return PyTuple_GET_ITEM(rows[r].ptr(), static_cast<Py_ssize_t>(c));
   });

@@ -135,8 +135,21 @@ InferredColumn decide(const Seen& seen) {
 
 }  // namespace
 
-// Mirrors the table library's inference: a first pass over numbers and
-// bools, then one over texts and date-times for what stayed objects.
+// Mirrors the table library's inference (a first pass over numbers and
+// bools, then one over texts and date-times for what stayed objects), in a
+// single row-by-row scan: rows sit in memory in order, columns do not.
+std::vector<InferredColumn> infer_columns(const std::vector<py::object>& rows, Py_ssize_t width) {
+  std::vector<Seen> seen(static_cast<size_t>(width));
+  for (const py::object& row : rows) {
+    PyObject* const* items = reinterpret_cast<PyTupleObject*>(row.ptr())->ob_item;
+    for (Py_ssize_t c = 0; c < width; ++c) seen[c].value(items[c]);
+  }
+  std::vector<InferredColumn> types;
+  types.reserve(seen.size());
+  for (const Seen& column : seen) types.push_back(decide(column));
+  return types;
+}
+
 InferredColumn infer_column(const std::vector<py::object>& values) {
   Seen seen;
   for (const py::object& value : values) seen.value(value.ptr());

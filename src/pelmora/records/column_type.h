@@ -24,6 +24,9 @@ struct InferredColumn {
   PyObject* zone = nullptr;  // DatetimeTz: the column's zone (borrowed from a value)
 };
 
+// One type per column; `rows`: tuples of `width` values, at least one row.
+std::vector<InferredColumn> infer_columns(const std::vector<py::object>& rows, Py_ssize_t width);
+
 // The type of one column given as its values, at least one.
 InferredColumn infer_column(const std::vector<py::object>& values);
 

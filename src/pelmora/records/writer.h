@@ -57,20 +57,20 @@ class RecordWriter {
   RecordWriter(const RecordWriter&) = delete;
   RecordWriter& operator=(const RecordWriter&) = delete;
 
-  // One dict per row; `cell(r, c)` gives the borrowed value of row r, column
-  // c. The cells are written column after column, as the Native columns
-  // are: the first failing cell, column by column, names the error.
+  // One dict per row; `cell(r, c)` gives the borrowed value of row r, column c.
   template <typename Cell>
   py::list write(size_t rows, Cell&& cell) {
-    std::vector<std::vector<py::object>> columns(writers_.size());
-    {
+    try {
+      return record_dicts(columns_, rows, [&](size_t r, size_t c) { return writers_[c](cell(r, c)); });
+    } catch (py::error_already_set&) {
+      // Row by row met a bad cell; name the first one column by column, as the
+      // Native reads do (they write whole columns), so both paths agree.
       GcPause pause;
-      for (size_t c = 0; c < columns.size(); ++c) {
-        columns[c].reserve(rows);
-        for (size_t r = 0; r < rows; ++r) columns[c].push_back(writers_[c](cell(r, c)));
+      for (size_t c = 0; c < writers_.size(); ++c) {
+        for (size_t r = 0; r < rows; ++r) writers_[c](cell(r, c));
       }
+      throw;
     }
-    return record_dicts(columns_, rows, [&columns](size_t r, size_t c) { return columns[c][r]; });
   }
 
  private:
