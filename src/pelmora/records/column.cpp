@@ -27,6 +27,39 @@ void read_texts(NativeReader& in, uint64_t count, Chunk& out) {
   out.rows = count;
 }
 
+// Strict UTF-8, as the decoder's own check accepts it: no overlong forms,
+// no surrogates, nothing above U+10FFFF.
+bool valid_utf8(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = p + bytes.size();
+  while (p < end) {
+    const unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int more;
+    uint32_t min, cp;
+    if ((c & 0xE0) == 0xC0) {
+      more = 1, min = 0x80, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      more = 2, min = 0x800, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      more = 3, min = 0x10000, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (end - p <= more) return false;
+    for (int i = 1; i <= more; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    p += more + 1;
+  }
+  return true;
+}
+
 bool ascii(std::string_view bytes) {
   uint64_t high = 0;
   size_t i = 0;
@@ -78,7 +111,7 @@ void read_low_cardinality(NativeReader& in, uint64_t count, const NativeType& ty
   for (uint64_t r = 0; r < count; ++r) {
     std::memcpy(&entries[r], keys + r * key_width, key_width);  // little-endian host
     if (entries[r] >= dictionary.rows) raise(PyExc_ValueError, "Native data: LowCardinality index out of range");
-    expanded += type.width != 0 ? type.width : dictionary.text(entries[r]).size();
+    expanded += dictionary.bytes(entries[r], type.width).size();
   }
   if (expanded > kMaxExpansion * (in.mark() - start) + kExpansionAllowance) {
     raise(PyExc_ValueError, "Native data: LowCardinality column expands past its bound");
@@ -87,21 +120,14 @@ void read_low_cardinality(NativeReader& in, uint64_t count, const NativeType& ty
     out.nulls.resize(static_cast<size_t>(count));
     for (uint64_t r = 0; r < count; ++r) out.nulls[r] = entries[r] == 0;
   }
-  if (type.width != 0) {
-    out.data.resize(static_cast<size_t>(expanded));
-    for (uint64_t r = 0; r < count; ++r) {
-      std::memcpy(&out.data[r * type.width], dictionary.at(entries[r], type.width), type.width);
-    }
-  } else {
-    out.offsets.resize(static_cast<size_t>(count + 1));
-    for (uint64_t r = 0; r < count; ++r) {
-      out.offsets[r + 1] = out.offsets[r] + static_cast<int64_t>(dictionary.text(entries[r]).size());
-    }
-    out.data.resize(static_cast<size_t>(expanded));
-    for (uint64_t r = 0; r < count; ++r) {
-      const std::string_view text = dictionary.text(entries[r]);
-      std::memcpy(&out.data[static_cast<size_t>(out.offsets[r])], text.data(), text.size());
-    }
+  out.data.resize(static_cast<size_t>(expanded));
+  if (type.width == 0) out.offsets.resize(static_cast<size_t>(count + 1));
+  size_t end = 0;
+  for (uint64_t r = 0; r < count; ++r) {
+    const std::string_view value = dictionary.bytes(entries[r], type.width);
+    std::memcpy(&out.data[end], value.data(), value.size());
+    end += value.size();
+    if (type.width == 0) out.offsets[r + 1] = static_cast<int64_t>(end);
   }
   out.rows = count;
 }
@@ -122,39 +148,6 @@ void DecodedColumn::read(NativeReader& in, uint64_t count) {
   any_null = any_null || std::any_of(chunk.nulls.begin(), chunk.nulls.end(), [](uint8_t n) { return n != 0; });
   if (type.width == 0) utf8 = utf8 && all_utf8(chunk);
   rows += count;
-}
-
-// Strict UTF-8, as the decoder's own check accepts it: no overlong forms,
-// no surrogates, nothing above U+10FFFF.
-bool valid_utf8(std::string_view bytes) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto* end = p + bytes.size();
-  while (p < end) {
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-      continue;
-    }
-    int more;
-    uint32_t min, cp;
-    if ((c & 0xE0) == 0xC0) {
-      more = 1, min = 0x80, cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      more = 2, min = 0x800, cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      more = 3, min = 0x10000, cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (end - p <= more) return false;
-    for (int i = 1; i <= more; ++i) {
-      if ((p[i] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    p += more + 1;
-  }
-  return true;
 }
 
 }  // namespace pelmora::records

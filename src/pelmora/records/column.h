@@ -25,6 +25,10 @@ struct Chunk {
   std::string_view text(uint64_t r) const {
     return {data.data() + offsets[r], static_cast<size_t>(offsets[r + 1] - offsets[r])};
   }
+  // Value r's bytes, of a fixed width or a text (`width` 0).
+  std::string_view bytes(uint64_t r, uint32_t width) const {
+    return width != 0 ? std::string_view(at(r, width), width) : text(r);
+  }
 };
 
 struct DecodedColumn {
@@ -50,7 +54,5 @@ struct DecodedColumn {
   // The bytes are no longer needed (a table's array holds the values).
   void forget() { chunks = {}; }
 };
-
-bool valid_utf8(std::string_view bytes);
 
 }  // namespace pelmora::records
