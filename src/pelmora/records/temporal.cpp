@@ -12,9 +12,6 @@ namespace {
 
 constexpr int64_t kMicrosPerSecond = 1000000;
 constexpr int64_t kMicrosPerDay = 86400 * kMicrosPerSecond;
-// Object cells go through int64 nanoseconds: beyond this many microseconds
-// from the epoch the encoder overflows.
-constexpr int64_t kNanoRangeMicros = std::numeric_limits<int64_t>::max() / 1000;
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
 int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {

@@ -2,6 +2,7 @@
 // the table library produces them. The only file that uses the datetime C API.
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 
 #include "core/py_ref.h"
@@ -73,9 +74,13 @@ class DayCache {
   PyObject* last_ = nullptr;
 };
 
+// Object cells go through int64 nanoseconds: beyond this many microseconds
+// from the epoch the encoder overflows.
+constexpr int64_t kNanoRangeMicros = std::numeric_limits<int64_t>::max() / 1000;
+
 // Days since the epoch that Python's dates hold (years 1-9999), and those
 // whose epoch milliseconds the encoder can take through int64 nanoseconds.
-constexpr int64_t kFirstDay = -719162, kLastDay = 2932896, kNanoRangeDays = 106751;
+constexpr int64_t kFirstDay = -719162, kLastDay = 2932896, kNanoRangeDays = kNanoRangeMicros / 86400000000;
 
 // str() of the date `days` after the epoch (within Python's dates):
 // "YYYY-MM-DD", ten characters.
