@@ -14,7 +14,6 @@ ValueEdit edit_of(const ColumnEdits& edits, py::handle name) {
 std::optional<py::object> native_records_frame(NativeAnswer& answer, const std::vector<std::string>& text_columns,
                                                py::handle fixed_names, const ZoneOf& zone_of,
                                                const ColumnEdits& edits) {
-  if (!answer) return std::nullopt;
   std::optional<Decoded> d = decode(answer, text_columns, fixed_names, zone_of);
   if (!d) return std::nullopt;
   if (d->table.rows == 0) return module_attr("pd").attr("DataFrame")(py::list());

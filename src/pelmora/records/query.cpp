@@ -75,10 +75,11 @@ py::list query_records(py::handle client, const std::string& statement, const st
 py::object query_records_frame(py::handle client, const std::string& statement,
                                const std::vector<std::string>& text_columns, py::handle fixed_names,
                                const ColumnEdits& edits) {
-  ClientZones zones(client, statement);
-  NativeAnswer answer = native_answer(client, statement);
-  if (std::optional<py::object> frame = native_records_frame(answer, text_columns, fixed_names, std::ref(zones), edits)) {
-    return *frame;
+  if (NativeAnswer answer = native_answer(client, statement)) {
+    ClientZones zones(client, statement);
+    if (std::optional<py::object> frame = native_records_frame(answer, text_columns, fixed_names, std::ref(zones), edits)) {
+      return *frame;
+    }
   }
   // The rows' own path: the same records, edited, then the table of them.
   QueriedRows found = rows_by_query(client, statement, text_columns, fixed_names);
