@@ -12,7 +12,7 @@ import threading
 import time
 import uuid
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from typing import Mapping
+from typing import Iterable, Mapping
 from urllib.parse import parse_qsl, urlsplit
 
 from . import compression
@@ -298,18 +298,7 @@ class _Handler(BaseHTTPRequestHandler):
         # Sent in chunks as it is compressed, as a server streams an answer: the client may
         # decode the first blocks while the rest is still being compressed.
         headers["Content-Encoding"] = encoding
-        headers["Transfer-Encoding"] = "chunked"
-        self.send_response(200)
-        for name, value in headers.items():
-            self.send_header(name, value)
-        self.send_header("Keep-Alive", f"timeout={IDLE_TIMEOUT}")
-        self.end_headers()
-        if self.command == "HEAD":
-            return
-        for piece in compression.pieces(body, encoding):
-            if piece:
-                self.wfile.write(b"%x\r\n%b\r\n" % (len(piece), piece))
-        self.wfile.write(b"0\r\n\r\n")
+        self._reply(200, compression.pieces(body, encoding), headers)
 
     def _reply_error(self, err: ClickHouseError, query_id: str) -> None:
         if self._body_pending:
@@ -319,15 +308,27 @@ class _Handler(BaseHTTPRequestHandler):
         headers["X-ClickHouse-Exception-Code"] = str(err.code)
         self._reply(err.http_status, err.body(self.server.engine.version).encode("utf-8"), headers)
 
-    def _reply(self, status: int, body: bytes, headers: Mapping[str, str]) -> None:
+    def _reply(self, status: int, body: bytes | Iterable[bytes], headers: Mapping[str, str]) -> None:
+        """A body of bytes goes with its Content-Length; one of pieces in chunks as they come."""
+        whole = isinstance(body, bytes)
         self.send_response(status)
         for name, value in headers.items():
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body)))
+        if whole:
+            self.send_header("Content-Length", str(len(body)))
+        else:
+            self.send_header("Transfer-Encoding", "chunked")
         self.send_header("Keep-Alive", f"timeout={IDLE_TIMEOUT}")
         self.end_headers()
-        if self.command != "HEAD":
+        if self.command == "HEAD":
+            return
+        if whole:
             self.wfile.write(body)
+            return
+        for piece in body:
+            if piece:
+                self.wfile.write(b"%x\r\n%b\r\n" % (len(piece), piece))
+        self.wfile.write(b"0\r\n\r\n")
 
 
 def _protocol_version(text: str) -> int:
